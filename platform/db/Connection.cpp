@@ -1,0 +1,142 @@
+#include "Connection.h"
+
+#include "Fb.h"
+#include "LocationFile.h"
+
+namespace db {
+
+void checkStatus(const intptr_t* status) { fb::check(status); }
+
+Connection::Connection(QObject* parent) : QObject(parent), transaction_(new Transaction(*this))
+{
+    beforeConnect = [](Connection& c) { c.databaseName = readDatabaseLocation(QStringLiteral("ini.ini")); };
+}
+
+Connection::~Connection()
+{
+    disconnect();
+    delete transaction_;
+}
+
+void Connection::connect()
+{
+    if (connected())
+        return;
+    if (beforeConnect)
+        beforeConnect(*this);
+
+    QByteArray dpb;
+    dpb.append(char(isc_dpb_version1));
+    auto addText = [&dpb](char tag, const QByteArray& v) {
+        dpb.append(tag);
+        dpb.append(char(v.size()));
+        dpb.append(v);
+    };
+    addText(isc_dpb_user_name, userName.toUtf8());
+    addText(isc_dpb_password, password.toUtf8());
+    addText(isc_dpb_lc_ctype, "UTF8");
+    dpb.append(char(isc_dpb_sql_dialect));
+    dpb.append(char(4));
+    const int dialect = 3;
+    dpb.append(reinterpret_cast<const char*>(&dialect), 4);
+
+    ISC_STATUS_ARRAY st;
+    FB_API_HANDLE h = 0;
+    const QByteArray path = databaseName.toUtf8();
+    isc_attach_database(st, short(path.size()), path.constData(), &h, short(dpb.size()), dpb.constData());
+    fb::check(st);
+    handle_ = h;
+    keys_.clear();
+}
+
+void Connection::disconnect()
+{
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY st;
+    isc_detach_database(st, &handle_);
+    handle_ = 0;
+}
+
+int Connection::execute(const QString& sql, const QVariantList& params)
+{
+    ensureConnected();
+    int affected = 0;
+    transaction().run([&](unsigned int* tr) {
+        fb::Statement s(&handle_, tr, sql);
+        s.bind(params);
+        s.execute();
+        affected = s.rowsAffected();
+    });
+    return affected;
+}
+
+QVariant Connection::scalar(const QString& sql, const QVariantList& params)
+{
+    ensureConnected();
+    QVariant result;
+    transaction().run([&](unsigned int* tr) {
+        fb::Statement s(&handle_, tr, sql);
+        s.bind(params);
+        s.execute();
+        if (s.type() == isc_info_sql_stmt_exec_procedure) {
+            if (s.output().count() > 0)
+                result = s.value(0);
+        } else if (s.output().count() > 0 && s.fetch()) {
+            result = s.value(0);
+        }
+    });
+    return result;
+}
+
+QString Connection::primaryKey(const QString& table)
+{
+    const QString t = table.toUpper();
+    auto it = keys_.find(t);
+    if (it != keys_.end())
+        return it.value();
+    const QString key = scalar(QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints rc "
+                                              "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
+                                              "where rc.rdb$relation_name = ? and rc.rdb$constraint_type = 'PRIMARY KEY' "
+                                              "order by s.rdb$field_position"),
+                               {t})
+                            .toString();
+    keys_.insert(t, key);
+    return key;
+}
+
+void Transaction::run(const std::function<void(unsigned int*)>& work)
+{
+    connection_.ensureConnected();
+    // Read committed, record versions, waits a bounded time for a row another workstation holds.
+    QByteArray tpb;
+    tpb.append(char(isc_tpb_version3));
+    tpb.append(char(isc_tpb_write));
+    tpb.append(char(isc_tpb_read_committed));
+    tpb.append(char(isc_tpb_rec_version));
+    tpb.append(char(isc_tpb_wait));
+    tpb.append(char(isc_tpb_lock_timeout));
+    tpb.append(char(4));
+    const int timeout = lockTimeoutSeconds;
+    tpb.append(reinterpret_cast<const char*>(&timeout), 4);
+
+    ISC_STATUS_ARRAY st;
+    FB_API_HANDLE tr = 0;
+    isc_start_transaction(st, &tr, 1, connection_.handlePtr(), short(tpb.size()), tpb.constData());
+    fb::check(st);
+    try {
+        work(&tr);
+    } catch (...) {
+        ISC_STATUS_ARRAY st2;
+        isc_rollback_transaction(st2, &tr);
+        throw;
+    }
+    isc_commit_transaction(st, &tr);
+    if (st[0] == 1 && st[1]) {
+        ISC_STATUS_ARRAY st2;
+        isc_rollback_transaction(st2, &tr);
+        fb::check(st);
+    }
+}
+
+} // namespace db

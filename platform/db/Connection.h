@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Errors.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace db {
+
+class Transaction;
+
+// The one connection of a program. Opening any query connects when it is closed; before each
+// attempt the location is read again from the location file (beforeConnect).
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    // Runs before every attempt to connect; the default reads ini.ini of the working directory.
+    std::function<void(Connection&)> beforeConnect;
+
+    QString databaseName; // "host:/path" or a local file path
+    QString userName = QStringLiteral("SYSDBA");
+    QString password = QStringLiteral(TAVOMERA_DB_PASSWORD);
+
+    void connect(); // throws DbError / std::runtime_error, stays closed on failure
+    void disconnect();
+    bool connected() const { return handle_ != 0; }
+    void ensureConnected()
+    {
+        if (!connected())
+            connect();
+    }
+
+    Transaction& transaction() { return *transaction_; }
+
+    // One statement with positional (?) or named (:name) parameters, committed at once.
+    // Returns the rows affected.
+    int execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row (null when there is no row).
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+
+    // Primary-key column of a table (upper case), cached.
+    QString primaryKey(const QString& table);
+
+    unsigned int* handlePtr() { return &handle_; }
+
+private:
+    unsigned int handle_ = 0;
+    Transaction* transaction_;
+    QHash<QString, QString> keys_;
+};
+
+// Auto-committing, read-committed work: every statement runs in a short transaction of these
+// settings that is committed as soon as it succeeds and rolled back when it fails.
+class Transaction {
+public:
+    explicit Transaction(Connection& c) : connection_(c) {}
+    Connection& connection() { return connection_; }
+    int lockTimeoutSeconds = 10;
+
+    // Runs work inside a started transaction handle; commits on return, rolls back on throw.
+    void run(const std::function<void(unsigned int* tr)>& work);
+
+private:
+    Connection& connection_;
+};
+
+// Throws DbError built from a status vector when it holds an error.
+void checkStatus(const intptr_t* status);
+
+} // namespace db

@@ -1,0 +1,415 @@
+#include "Fb.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <cstring>
+
+namespace db::fb {
+
+void check(const ISC_STATUS* status)
+{
+    if (!(status[0] == 1 && status[1] != 0))
+        return;
+    QString text;
+    char buf[1024];
+    const ISC_STATUS* p = status;
+    while (fb_interpret(buf, sizeof buf, &p) > 0) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += QString::fromUtf8(buf);
+    }
+    throw DbError(long(status[1]), long(isc_sqlcode(status)), text);
+}
+
+ParsedSql parseParams(const QString& sql)
+{
+    ParsedSql p;
+    QString out;
+    out.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Quoted text is copied as it is ('' inside a literal just reopens it).
+            int j = i + 1;
+            while (j < n && sql.at(j) != c)
+                ++j;
+            out += sql.mid(i, j - i + 1);
+            i = j;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            int j = i;
+            while (j < n && sql.at(j) != QLatin1Char('\n'))
+                ++j;
+            out += sql.mid(i, j - i);
+            i = j - 1;
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            int j = int(sql.indexOf(QStringLiteral("*/"), i + 2));
+            j = j < 0 ? n : j + 2;
+            out += sql.mid(i, j - i);
+            i = j - 1;
+        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            int j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            p.names << sql.mid(i + 1, j - i - 1).toUpper();
+            out += QLatin1Char('?');
+            i = j - 1;
+        } else if (c == QLatin1Char('?')) {
+            p.names << QString();
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+    p.sql = out.toUtf8();
+    return p;
+}
+
+Sqlda::Sqlda(int n) { resize(n); }
+
+Sqlda::~Sqlda() { std::free(da_); }
+
+void Sqlda::resize(int n)
+{
+    std::free(da_);
+    da_ = static_cast<XSQLDA*>(std::calloc(1, XSQLDA_LENGTH(n < 1 ? 1 : n)));
+    da_->version = SQLDA_VERSION1;
+    da_->sqln = short(n < 1 ? 1 : n);
+}
+
+void Sqlda::allocateOutput()
+{
+    buffers_.resize(da_->sqld);
+    inds_.resize(da_->sqld);
+    for (int i = 0; i < da_->sqld; ++i) {
+        XSQLVAR& v = da_->sqlvar[i];
+        int len = v.sqllen;
+        if ((v.sqltype & ~1) == SQL_VARYING)
+            len += 2;
+        buffers_[i] = QByteArray(len + 8, '\0');
+        v.sqldata = buffers_[i].data();
+        v.sqltype |= 1; // always ask for the null indicator
+        v.sqlind = &inds_[i];
+    }
+}
+
+ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - 2400001); }
+QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + 2400001); }
+ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(t.msecsSinceStartOfDay() * 10); }
+QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+
+Statement::Statement(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QString& sql) : db_(db), tr_(tr)
+{
+    ISC_STATUS_ARRAY st;
+    parsed_ = parseParams(sql);
+    isc_dsql_allocate_statement(st, db_, &stmt_);
+    check(st);
+    isc_dsql_prepare(st, tr_, &stmt_, 0, parsed_.sql.constData(), 3, out_.get());
+    check(st);
+    if (out_.get()->sqld > out_.get()->sqln) {
+        out_.resize(out_.get()->sqld);
+        isc_dsql_describe(st, &stmt_, 1, out_.get());
+        check(st);
+    }
+    out_.allocateOutput();
+    isc_dsql_describe_bind(st, &stmt_, 1, in_.get());
+    check(st);
+    if (in_.get()->sqld > in_.get()->sqln) {
+        in_.resize(in_.get()->sqld);
+        isc_dsql_describe_bind(st, &stmt_, 1, in_.get());
+        check(st);
+    }
+    char item = isc_info_sql_stmt_type;
+    char buf[16];
+    isc_dsql_sql_info(st, &stmt_, 1, &item, sizeof buf, buf);
+    check(st);
+    if (buf[0] == isc_info_sql_stmt_type) {
+        const short len = short(isc_vax_integer(buf + 1, 2));
+        type_ = int(isc_vax_integer(buf + 3, len));
+    }
+}
+
+Statement::~Statement()
+{
+    ISC_STATUS_ARRAY st;
+    if (stmt_)
+        isc_dsql_free_statement(st, &stmt_, DSQL_drop);
+}
+
+namespace {
+
+QByteArray writeBlob(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QByteArray& data, ISC_QUAD* id)
+{
+    ISC_STATUS_ARRAY st;
+    FB_API_HANDLE blob = 0;
+    isc_create_blob2(st, db, tr, &blob, id, 0, nullptr);
+    check(st);
+    for (qsizetype off = 0; off < data.size(); off += 32000) {
+        const auto len = static_cast<unsigned short>(std::min<qsizetype>(32000, data.size() - off));
+        isc_put_segment(st, &blob, len, data.constData() + off);
+        if (st[0] == 1 && st[1]) {
+            ISC_STATUS_ARRAY st2;
+            isc_cancel_blob(st2, &blob);
+            check(st);
+        }
+    }
+    isc_close_blob(st, &blob);
+    check(st);
+    return {};
+}
+
+QByteArray readBlob(FB_API_HANDLE* db, FB_API_HANDLE* tr, ISC_QUAD* id)
+{
+    ISC_STATUS_ARRAY st;
+    FB_API_HANDLE blob = 0;
+    isc_open_blob2(st, db, tr, &blob, id, 0, nullptr);
+    check(st);
+    QByteArray out;
+    char buf[32768];
+    for (;;) {
+        unsigned short got = 0;
+        const ISC_STATUS rc = isc_get_segment(st, &blob, &got, sizeof buf, buf);
+        if (rc == isc_segstr_eof)
+            break;
+        if (rc != 0 && rc != isc_segment) {
+            ISC_STATUS_ARRAY st2;
+            isc_close_blob(st2, &blob);
+            check(st);
+        }
+        out.append(buf, got);
+    }
+    isc_close_blob(st, &blob);
+    check(st);
+    return out;
+}
+
+} // namespace
+
+void Statement::bind(const QVariantList& values)
+{
+    XSQLDA* da = in_.get();
+    inBuffers_.resize(da->sqld);
+    inInds_.resize(da->sqld);
+    for (int i = 0; i < da->sqld; ++i) {
+        XSQLVAR& v = da->sqlvar[i];
+        const QVariant value = i < values.size() ? values[i] : QVariant();
+        const int described = v.sqltype & ~1;
+        v.sqlind = &inInds_[i];
+        QByteArray& buf = inBuffers_[i];
+        if (value.isNull() || !value.isValid()) {
+            inInds_[i] = -1;
+            v.sqltype = short(described | 1);
+            buf = QByteArray(v.sqllen + 2 + 8, '\0');
+            v.sqldata = buf.data();
+            continue;
+        }
+        inInds_[i] = 0;
+        if (described == SQL_BLOB) {
+            const QByteArray data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            buf = QByteArray(sizeof(ISC_QUAD), '\0');
+            writeBlob(db_, tr_, data, reinterpret_cast<ISC_QUAD*>(buf.data()));
+            v.sqltype = SQL_BLOB | 1;
+            v.sqldata = buf.data();
+            continue;
+        }
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Long: {
+            buf = QByteArray(sizeof(ISC_INT64), '\0');
+            const ISC_INT64 n = value.toLongLong();
+            std::memcpy(buf.data(), &n, sizeof n);
+            v.sqltype = SQL_INT64 | 1;
+            v.sqlscale = 0;
+            v.sqllen = sizeof(ISC_INT64);
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            buf = QByteArray(sizeof(double), '\0');
+            const double d = value.toDouble();
+            std::memcpy(buf.data(), &d, sizeof d);
+            v.sqltype = SQL_DOUBLE | 1;
+            v.sqlscale = 0;
+            v.sqllen = sizeof(double);
+            break;
+        }
+        case QMetaType::QDate: {
+            buf = QByteArray(sizeof(ISC_DATE), '\0');
+            const ISC_DATE d = encodeDate(value.toDate());
+            std::memcpy(buf.data(), &d, sizeof d);
+            v.sqltype = SQL_TYPE_DATE | 1;
+            v.sqllen = sizeof(ISC_DATE);
+            break;
+        }
+        case QMetaType::QTime: {
+            buf = QByteArray(sizeof(ISC_TIME), '\0');
+            const ISC_TIME t = encodeTime(value.toTime());
+            std::memcpy(buf.data(), &t, sizeof t);
+            v.sqltype = SQL_TYPE_TIME | 1;
+            v.sqllen = sizeof(ISC_TIME);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            buf = QByteArray(sizeof(ISC_TIMESTAMP), '\0');
+            const QDateTime dt = value.toDateTime();
+            ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+            std::memcpy(buf.data(), &ts, sizeof ts);
+            v.sqltype = SQL_TIMESTAMP | 1;
+            v.sqllen = sizeof(ISC_TIMESTAMP);
+            break;
+        }
+        default: {
+            // Text (and anything else as its text): UTF-8; the server converts it to the column's
+            // character set or type, and refuses what cannot be held.
+            const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            buf = QByteArray(bytes.size() + 2, '\0');
+            const short len = short(std::min<qsizetype>(bytes.size(), 32765));
+            std::memcpy(buf.data(), &len, 2);
+            std::memcpy(buf.data() + 2, bytes.constData(), len);
+            v.sqltype = SQL_VARYING | 1;
+            v.sqllen = len;
+            v.sqlscale = 0;
+            v.sqlsubtype = value.typeId() == QMetaType::QByteArray ? 1 /*OCTETS*/ : 4 /*UTF8*/;
+            if (bytes.size() > 32765)
+                throw DbError(0, 0, QStringLiteral("Texto demasiado longo para a base de dados."));
+            break;
+        }
+        }
+        v.sqldata = buf.data();
+    }
+}
+
+void Statement::execute()
+{
+    ISC_STATUS_ARRAY st;
+    if (type_ == isc_info_sql_stmt_exec_procedure)
+        isc_dsql_execute2(st, tr_, &stmt_, 3, in_.get()->sqld ? in_.get() : nullptr, out_.get());
+    else
+        isc_dsql_execute(st, tr_, &stmt_, 3, in_.get()->sqld ? in_.get() : nullptr);
+    check(st);
+}
+
+bool Statement::fetch()
+{
+    ISC_STATUS_ARRAY st;
+    const ISC_STATUS rc = isc_dsql_fetch(st, &stmt_, 3, out_.get());
+    if (rc == 100)
+        return false;
+    check(st);
+    return true;
+}
+
+int Statement::rowsAffected()
+{
+    ISC_STATUS_ARRAY st;
+    char item = isc_info_sql_records;
+    char buf[64];
+    isc_dsql_sql_info(st, &stmt_, 1, &item, sizeof buf, buf);
+    check(st);
+    if (buf[0] != isc_info_sql_records)
+        return 0;
+    int total = 0;
+    const char* p = buf + 3;
+    while (*p != isc_info_end) {
+        const char kind = *p++;
+        const short len = short(isc_vax_integer(p, 2));
+        p += 2;
+        const int n = int(isc_vax_integer(p, len));
+        p += len;
+        if (kind == isc_info_req_insert_count || kind == isc_info_req_update_count || kind == isc_info_req_delete_count)
+            total += n;
+    }
+    return total;
+}
+
+QVariant Statement::value(int column)
+{
+    XSQLVAR& v = out_.var(column);
+    if ((v.sqltype & 1) && *v.sqlind < 0)
+        return {};
+    const char* d = v.sqldata;
+    const int type = v.sqltype & ~1;
+    auto scaled = [&](qint64 n) -> QVariant {
+        if (v.sqlscale == 0)
+            return n;
+        return double(n) / std::pow(10.0, -v.sqlscale);
+    };
+    switch (type) {
+    case SQL_TEXT: {
+        if (v.sqlsubtype == 1) // OCTETS
+            return QByteArray(d, v.sqllen);
+        QByteArray bytes(d, v.sqllen);
+        int end = int(bytes.size());
+        while (end > 0 && bytes.at(end - 1) == ' ')
+            --end;
+        return QString::fromUtf8(bytes.constData(), end);
+    }
+    case SQL_VARYING: {
+        short len;
+        std::memcpy(&len, d, 2);
+        if (v.sqlsubtype == 1)
+            return QByteArray(d + 2, len);
+        return QString::fromUtf8(d + 2, len);
+    }
+    case SQL_SHORT: {
+        short n;
+        std::memcpy(&n, d, sizeof n);
+        return v.sqlscale ? scaled(n) : QVariant(int(n));
+    }
+    case SQL_LONG: {
+        ISC_LONG n;
+        std::memcpy(&n, d, sizeof n);
+        return v.sqlscale ? scaled(n) : QVariant(int(n));
+    }
+    case SQL_INT64: {
+        ISC_INT64 n;
+        std::memcpy(&n, d, sizeof n);
+        return scaled(n);
+    }
+    case SQL_FLOAT: {
+        float f;
+        std::memcpy(&f, d, sizeof f);
+        return double(f);
+    }
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT: {
+        double f;
+        std::memcpy(&f, d, sizeof f);
+        return f;
+    }
+    case SQL_TYPE_DATE: {
+        ISC_DATE n;
+        std::memcpy(&n, d, sizeof n);
+        return decodeDate(n);
+    }
+    case SQL_TYPE_TIME: {
+        ISC_TIME n;
+        std::memcpy(&n, d, sizeof n);
+        return decodeTime(n);
+    }
+    case SQL_TIMESTAMP: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, d, sizeof ts);
+        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+    }
+    case SQL_BOOLEAN:
+        return bool(*d);
+    case SQL_BLOB: {
+        ISC_QUAD id;
+        std::memcpy(&id, d, sizeof id);
+        const QByteArray data = readBlob(db_, tr_, &id);
+        if (v.sqlsubtype == 1)
+            return QString::fromUtf8(data);
+        return data;
+    }
+    default:
+        return {};
+    }
+}
+
+} // namespace db::fb

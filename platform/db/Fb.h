@@ -1,0 +1,75 @@
+#pragma once
+
+// Internal helpers over the Firebird client's legacy API (not for the programs' own code).
+#include "Errors.h"
+
+#include <QByteArray>
+#include <QVariant>
+#include <QVector>
+#include <ibase.h>
+#include <memory>
+
+namespace db::fb {
+
+// One statement's SQL with named parameters (:name) turned into positional ones.
+struct ParsedSql {
+    QByteArray sql;
+    QStringList names; // one per '?', in order; empty name for a literal '?'
+};
+ParsedSql parseParams(const QString& sql);
+
+// An XSQLDA with its own buffers.
+class Sqlda {
+public:
+    explicit Sqlda(int n = 1);
+    ~Sqlda();
+    Sqlda(const Sqlda&) = delete;
+    Sqlda& operator=(const Sqlda&) = delete;
+    XSQLDA* get() { return da_; }
+    void resize(int n);
+    int count() const { return da_->sqld; }
+    XSQLVAR& var(int i) { return da_->sqlvar[i]; }
+    void allocateOutput(); // buffers for every described column
+private:
+    XSQLDA* da_ = nullptr;
+    QVector<QByteArray> buffers_;
+    QVector<short> inds_;
+    friend class Statement;
+};
+
+// A prepared statement inside one transaction.
+class Statement {
+public:
+    Statement(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QString& sql);
+    ~Statement();
+    int type() const { return type_; }
+    Sqlda& output() { return out_; }
+    Sqlda& input() { return in_; }
+    const QStringList& paramNames() const { return parsed_.names; }
+    void bind(const QVariantList& values); // one value per '?'
+    void execute();                        // for selects opens the cursor; singleton results are in output()
+    bool fetch();                          // false at the end
+    int rowsAffected();
+    QVariant value(int column);            // of the current output row
+
+private:
+    FB_API_HANDLE* db_;
+    FB_API_HANDLE* tr_;
+    FB_API_HANDLE stmt_ = 0;
+    ParsedSql parsed_;
+    Sqlda out_;
+    Sqlda in_;
+    QVector<QByteArray> inBuffers_;
+    QVector<short> inInds_;
+    int type_ = 0;
+};
+
+void check(const ISC_STATUS* status);
+
+// Dates and times in the client's own encoding.
+ISC_DATE encodeDate(const QDate& d);
+QDate decodeDate(ISC_DATE d);
+ISC_TIME encodeTime(const QTime& t);
+QTime decodeTime(ISC_TIME t);
+
+} // namespace db::fb

@@ -1,0 +1,905 @@
+#include "Query.h"
+
+#include "Fb.h"
+
+#include <QLocale>
+#include <cmath>
+#include <stdexcept>
+
+namespace db {
+
+QString formatDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString formatDateTime(const QDateTime& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
+}
+
+// ---------------------------------------------------------------- Field
+
+QVariant Field::value() const { return q_.currentValue(index_); }
+QVariant Field::oldValue() const { return q_.originalValue(index_); }
+bool Field::isNull() const
+{
+    const QVariant v = value();
+    return !v.isValid() || v.isNull();
+}
+
+static QString numberText(double d)
+{
+    QString s = QString::number(d, 'f', 6);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (kind_) {
+    case FieldKind::Date:
+        return formatDate(v.toDate());
+    case FieldKind::DateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return formatDate(dt.date());
+        return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    case FieldKind::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case FieldKind::Float:
+        return numberText(v.toDouble());
+    case FieldKind::Blob:
+        return QString::fromLatin1(v.toByteArray());
+    default:
+        return v.toString();
+    }
+}
+
+QString Field::displayText() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (kind_) {
+    case FieldKind::DateTime:
+        return formatDateTime(v.toDateTime());
+    case FieldKind::Time:
+        return v.toTime().toString(QStringLiteral("hh:mm"));
+    case FieldKind::Float:
+        return QString::number(v.toDouble(), 'f', 2).replace(QLatin1Char('.'), QLatin1Char(','));
+    case FieldKind::Blob:
+        return QStringLiteral("(BLOB)");
+    default:
+        return asString();
+    }
+}
+
+int Field::asInteger() const { return int(asLargeInt()); }
+
+qint64 Field::asLargeInt() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::Double)
+        return qint64(std::llround(v.toDouble()));
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? n : 0;
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (!v.isValid() || v.isNull())
+        return 0;
+    if (v.typeId() == QMetaType::QString)
+        return QString(v.toString()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return v.toDouble();
+}
+
+QDate Field::asDate() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return v.toDate();
+}
+
+QTime Field::asTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().time();
+    return v.toTime();
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    if (v.typeId() == QMetaType::QTime)
+        return QDateTime(QDate(1899, 12, 30), v.toTime());
+    return v.toDateTime();
+}
+
+QByteArray Field::asBytes() const
+{
+    const QVariant v = value();
+    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+}
+
+static QVariant convertForField(FieldKind kind, const QString& name, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    const bool isText = v.typeId() == QMetaType::QString;
+    if (isText && v.toString().isEmpty() && kind != FieldKind::String && kind != FieldKind::Memo)
+        return {};
+    auto bad = [&]() {
+        return std::runtime_error(
+            QStringLiteral("'%1' não é um valor válido para o campo %2").arg(v.toString(), name).toStdString());
+    };
+    switch (kind) {
+    case FieldKind::Integer: {
+        if (v.typeId() == QMetaType::Double)
+            return qint64(std::llround(v.toDouble()));
+        bool ok = false;
+        const qint64 n = isText ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
+        if (!ok)
+            throw bad();
+        return n;
+    }
+    case FieldKind::Float: {
+        bool ok = false;
+        const double d = isText ? QString(v.toString().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+                                : v.toDouble(&ok);
+        if (!ok)
+            throw bad();
+        return d;
+    }
+    case FieldKind::Date:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().date();
+        if (isText) {
+            const QDate d = QDate::fromString(v.toString().trimmed(), QStringLiteral("dd/MM/yyyy"));
+            if (!d.isValid())
+                throw bad();
+            return d;
+        }
+        return v.toDate();
+    case FieldKind::Time:
+        if (v.typeId() == QMetaType::QDateTime)
+            return v.toDateTime().time();
+        return v.toTime();
+    case FieldKind::DateTime:
+        if (v.typeId() == QMetaType::QDate)
+            return QDateTime(v.toDate(), QTime(0, 0));
+        return v.toDateTime();
+    case FieldKind::String:
+    case FieldKind::Memo:
+        return v.toString();
+    case FieldKind::Blob:
+        return v.typeId() == QMetaType::QByteArray ? v : QVariant(v.toString().toUtf8());
+    default:
+        return v;
+    }
+}
+
+void Field::setValue(const QVariant& v)
+{
+    if (!q_.isEditing())
+        throw std::runtime_error(QStringLiteral("O registo não está em edição.").toStdString());
+    q_.setCurrentValue(index_, convertForField(kind_, name_, v));
+}
+
+// ---------------------------------------------------------------- Query
+
+Query::Query(Connection* connection, QObject* parent) : QObject(parent), conn_(connection)
+{
+    sql_.onChange = [this] {
+        if (active())
+            close();
+    };
+}
+
+Query::~Query() { qDeleteAll(fieldList_); }
+
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    const QString n = name.toUpper();
+    for (auto& p : params_)
+        if (p.first == n) {
+            p.second = value;
+            return;
+        }
+    params_.append({n, value});
+}
+
+QVariant Query::param(const QString& name) const
+{
+    const QString n = name.toUpper();
+    for (const auto& p : params_)
+        if (p.first == n)
+            return p.second;
+    return {};
+}
+
+QVariantList Query::paramValues(const QStringList& names) const
+{
+    QVariantList values;
+    for (const QString& n : names) {
+        if (master_ && master_->dataset() && master_->dataset()->active()) {
+            if (Field* f = master_->dataset()->findField(n)) {
+                values << f->value();
+                continue;
+            }
+        }
+        values << param(n);
+    }
+    return values;
+}
+
+void Query::setMasterSource(DataSource* master)
+{
+    if (masterConn_)
+        QObject::disconnect(masterConn_);
+    master_ = master;
+    if (master_) {
+        masterConn_ = connect(master_, &DataSource::currentChanged, this, [this] { masterMoved(); });
+    }
+}
+
+void Query::masterMoved()
+{
+    if (!active() || isEditing())
+        return;
+    close();
+    open();
+}
+
+static FieldKind kindOf(const XSQLVAR& v, int* size)
+{
+    const int t = v.sqltype & ~1;
+    *size = 0;
+    switch (t) {
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        return v.sqlscale ? FieldKind::Float : FieldKind::Integer;
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FieldKind::Float;
+    case SQL_TEXT:
+    case SQL_VARYING:
+        *size = v.sqlsubtype == 1 ? v.sqllen : v.sqllen / 4; // UTF8 connection: 4 bytes per character
+        return *size > 255 ? FieldKind::Memo : FieldKind::String;
+    case SQL_TYPE_DATE:
+        return FieldKind::Date;
+    case SQL_TYPE_TIME:
+        return FieldKind::Time;
+    case SQL_TIMESTAMP:
+        return FieldKind::DateTime;
+    case SQL_BLOB:
+        return v.sqlsubtype == 1 ? FieldKind::Memo : FieldKind::Blob;
+    case SQL_BOOLEAN:
+        return FieldKind::Boolean;
+    default:
+        return FieldKind::Other;
+    }
+}
+
+void Query::open()
+{
+    if (active())
+        return;
+    if (events.beforeOpen)
+        events.beforeOpen(*this);
+    conn_->ensureConnected();
+
+    QVector<Row> rows;
+    QStringList names, columns, tables;
+    QVector<FieldKind> kinds;
+    QVector<int> sizes;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr, sql_.text());
+        s.bind(paramValues(s.paramNames()));
+        s.execute();
+        fb::Sqlda& out = s.output();
+        for (int i = 0; i < out.count(); ++i) {
+            const XSQLVAR& v = out.var(i);
+            QString name = QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
+            QString base = name;
+            for (int k = 1; names.contains(name); ++k)
+                name = base + QLatin1Char('_') + QString::number(k);
+            names << name;
+            columns << QString::fromUtf8(v.sqlname, v.sqlname_length).toUpper();
+            tables << QString::fromUtf8(v.relname, v.relname_length).toUpper();
+            int size = 0;
+            kinds << kindOf(v, &size);
+            sizes << size;
+        }
+        if (s.type() == isc_info_sql_stmt_select || s.type() == isc_info_sql_stmt_select_for_upd) {
+            const int n = out.count();
+            while (s.fetch()) {
+                Row r(n);
+                for (int i = 0; i < n; ++i)
+                    r[i] = s.value(i);
+                rows.append(std::move(r));
+            }
+        }
+    });
+
+    // Keep the fields when the statement gives the same columns, so bound controls stay valid.
+    bool same = fieldList_.size() == names.size();
+    for (int i = 0; same && i < names.size(); ++i)
+        same = fieldList_[i]->name() == names[i] && fieldList_[i]->kind() == kinds[i];
+    if (!same) {
+        qDeleteAll(fieldList_);
+        fieldList_.clear();
+        for (int i = 0; i < names.size(); ++i)
+            fieldList_ << new Field(*this, i, names[i], columns[i], tables[i], kinds[i], sizes[i]);
+    }
+    if (updateTable_.isEmpty() || !explicitTable_) {
+        QString t;
+        for (const QString& table : tables)
+            if (!table.isEmpty()) {
+                t = table;
+                break;
+            }
+        if (!updateTable_.isEmpty() && updateTable_ != t)
+            explicitTable_ = true;
+        else
+            updateTable_ = t;
+    }
+    if (keyField_.isEmpty() && !updateTable_.isEmpty())
+        keyField_ = conn_->primaryKey(updateTable_);
+
+    rows_ = std::move(rows);
+    current_ = rows_.isEmpty() ? -1 : 0;
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+    modified_ = false;
+    state_ = Browse;
+    signalAll();
+    if (events.afterOpen)
+        events.afterOpen(*this);
+    if (events.afterScroll)
+        events.afterScroll(*this);
+}
+
+void Query::close()
+{
+    if (!active())
+        return;
+    if (events.beforeClose)
+        events.beforeClose(*this);
+    rows_.clear();
+    buffer_.clear();
+    current_ = -1;
+    bof_ = eof_ = true;
+    modified_ = false;
+    state_ = Inactive;
+    signalAll();
+    if (events.afterClose)
+        events.afterClose(*this);
+}
+
+void Query::signalAll()
+{
+    if (controlsDisabled_)
+        return;
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    Q_EMIT currentChanged();
+}
+
+void Query::enableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        signalAll();
+}
+
+void Query::execSQL()
+{
+    conn_->ensureConnected();
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr, sql_.text());
+        s.bind(paramValues(s.paramNames()));
+        s.execute();
+    });
+}
+
+void Query::refresh()
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    const int keyCol = keyField_.isEmpty() || !findField(keyField_) ? -1 : findField(keyField_)->index();
+    const QVariant key = keyCol >= 0 && current_ >= 0 ? rows_[current_][keyCol] : QVariant();
+    const int oldRow = current_;
+    QVector<Row> rows;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr, sql_.text());
+        s.bind(paramValues(s.paramNames()));
+        s.execute();
+        const int n = s.output().count();
+        while (s.fetch()) {
+            Row r(n);
+            for (int i = 0; i < n; ++i)
+                r[i] = s.value(i);
+            rows.append(std::move(r));
+        }
+    });
+    rows_ = std::move(rows);
+    current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
+    if (keyCol >= 0 && key.isValid())
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i][keyCol] == key) {
+                current_ = i;
+                break;
+            }
+    bof_ = current_ <= 0;
+    eof_ = rows_.isEmpty();
+    signalAll();
+}
+
+Query::Row Query::readRowByKey(const QVariant& key)
+{
+    QStringList cols;
+    QVector<int> idx;
+    for (Field* f : fieldList_)
+        if (f->tableName() == updateTable_ && !f->columnName().isEmpty()) {
+            cols << f->columnName();
+            idx << f->index();
+        }
+    Row row;
+    if (cols.isEmpty())
+        return row;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr,
+                        QStringLiteral("select %1 from %2 where %3 = ?").arg(cols.join(QStringLiteral(", ")), updateTable_, keyField_));
+        s.bind({key});
+        s.execute();
+        if (s.fetch()) {
+            row.resize(fieldList_.size());
+            for (int i = 0; i < cols.size(); ++i)
+                row[idx[i]] = s.value(i);
+        }
+    });
+    return row;
+}
+
+void Query::refreshRecord()
+{
+    if (state_ != Browse || current_ < 0)
+        return;
+    Field* k = findField(keyField_);
+    if (!k)
+        return;
+    const Row fresh = readRowByKey(rows_[current_][k->index()]);
+    if (fresh.isEmpty())
+        return;
+    for (Field* f : fieldList_)
+        if (f->tableName() == updateTable_)
+            rows_[current_][f->index()] = fresh[f->index()];
+    if (!controlsDisabled_) {
+        Q_EMIT rowChanged(current_);
+        Q_EMIT currentChanged();
+    }
+}
+
+void Query::setState(State s)
+{
+    state_ = s;
+    if (!controlsDisabled_)
+        Q_EMIT stateChanged();
+}
+
+void Query::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void Query::doScroll(int row)
+{
+    if (events.beforeScroll)
+        events.beforeScroll(*this);
+    current_ = row;
+    if (!controlsDisabled_)
+        Q_EMIT currentChanged();
+    if (events.afterScroll)
+        events.afterScroll(*this);
+}
+
+void Query::moveTo(int row)
+{
+    if (!active())
+        return;
+    checkBrowseMode();
+    if (rows_.isEmpty()) {
+        bof_ = eof_ = true;
+        return;
+    }
+    row = qBound(0, row, int(rows_.size()) - 1);
+    if (row != current_)
+        doScroll(row);
+}
+
+void Query::first()
+{
+    moveTo(0);
+    bof_ = true;
+    eof_ = rows_.isEmpty();
+}
+
+void Query::last()
+{
+    moveTo(int(rows_.size()) - 1);
+    eof_ = true;
+    bof_ = rows_.isEmpty();
+}
+
+void Query::next()
+{
+    if (current_ >= int(rows_.size()) - 1) {
+        checkBrowseMode();
+        eof_ = true;
+        return;
+    }
+    moveTo(current_ + 1);
+    bof_ = false;
+    eof_ = false;
+}
+
+void Query::prior()
+{
+    if (current_ <= 0) {
+        checkBrowseMode();
+        bof_ = true;
+        return;
+    }
+    moveTo(current_ - 1);
+    bof_ = false;
+    eof_ = false;
+}
+
+void Query::moveBy(int n)
+{
+    if (n > 0)
+        while (n-- > 0 && !eof_)
+            next();
+    else
+        while (n++ < 0 && !bof_)
+            prior();
+}
+
+void Query::setRecNo(int n)
+{
+    moveTo(n - 1);
+    bof_ = current_ <= 0;
+    eof_ = rows_.isEmpty();
+}
+
+static bool matches(const QVariant& have, const QVariant& want, int options)
+{
+    if (!want.isValid() || want.isNull())
+        return !have.isValid() || have.isNull();
+    if (!have.isValid() || have.isNull())
+        return false;
+    if (have.typeId() == QMetaType::QString || want.typeId() == QMetaType::QString) {
+        const Qt::CaseSensitivity cs = (options & Query::CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        const QString h = have.toString(), w = want.toString();
+        if (options & Query::PartialKey)
+            return h.startsWith(w, cs);
+        return h.compare(w, cs) == 0;
+    }
+    if (have.typeId() == QMetaType::QDateTime || want.typeId() == QMetaType::QDateTime)
+        return have.toDateTime() == want.toDateTime();
+    if (have.typeId() == QMetaType::QDate || want.typeId() == QMetaType::QDate)
+        return have.toDate() == want.toDate();
+    bool a = false, b = false;
+    const double x = have.toDouble(&a), y = want.toDouble(&b);
+    if (a && b)
+        return x == y;
+    return have == want;
+}
+
+bool Query::locate(const QString& fieldNames, const QVariant& values, int options)
+{
+    if (!active())
+        return false;
+    checkBrowseMode();
+    const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    QVariantList want = values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values};
+    QVector<int> cols;
+    for (const QString& n : names)
+        cols << field(n.trimmed()).index();
+    for (int r = 0; r < rows_.size(); ++r) {
+        bool ok = true;
+        for (int i = 0; ok && i < cols.size(); ++i)
+            ok = matches(rows_[r][cols[i]], i < want.size() ? want[i] : QVariant(), options);
+        if (ok) {
+            if (r != current_)
+                doScroll(r);
+            bof_ = r == 0;
+            eof_ = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+Field* Query::findField(const QString& name)
+{
+    const QString n = name.toUpper();
+    for (Field* f : fieldList_)
+        if (f->name() == n)
+            return f;
+    return nullptr;
+}
+
+Field& Query::field(const QString& name)
+{
+    if (Field* f = findField(name))
+        return *f;
+    throw std::runtime_error(QStringLiteral("Campo '%1' não encontrado.").arg(name).toStdString());
+}
+
+void Query::append() { insert(); }
+
+void Query::insert()
+{
+    if (!active())
+        open();
+    checkBrowseMode();
+    if (events.beforeInsert)
+        events.beforeInsert(*this);
+    if (events.beforeScroll)
+        events.beforeScroll(*this);
+    buffer_ = Row(fieldList_.size());
+    changed_ = QVector<bool>(fieldList_.size(), false);
+    rows_.append(buffer_);
+    current_ = int(rows_.size()) - 1;
+    bof_ = eof_ = false;
+    state_ = Insert;
+    if (events.onNewRecord)
+        events.onNewRecord(*this);
+    modified_ = false;
+    signalAll();
+    if (events.afterInsert)
+        events.afterInsert(*this);
+    if (events.afterScroll)
+        events.afterScroll(*this);
+}
+
+void Query::edit()
+{
+    if (isEditing())
+        return;
+    if (!active())
+        throw std::runtime_error(QStringLiteral("A tabela não está aberta.").toStdString());
+    if (rows_.isEmpty()) {
+        insert();
+        return;
+    }
+    if (events.beforeEdit)
+        events.beforeEdit(*this);
+    buffer_ = rows_[current_];
+    changed_ = QVector<bool>(fieldList_.size(), false);
+    modified_ = false;
+    setState(Edit);
+    if (events.afterEdit)
+        events.afterEdit(*this);
+}
+
+QVariant Query::currentValue(int column) const
+{
+    if (isEditing())
+        return buffer_.value(column);
+    if (current_ < 0 || current_ >= rows_.size())
+        return {};
+    return rows_[current_].value(column);
+}
+
+QVariant Query::originalValue(int column) const
+{
+    if (state_ == Insert || current_ < 0 || current_ >= rows_.size())
+        return {};
+    return rows_[current_].value(column);
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (row == current_ && isEditing())
+        return buffer_.value(column);
+    if (row < 0 || row >= rows_.size())
+        return {};
+    return rows_[row].value(column);
+}
+
+void Query::setCurrentValue(int column, const QVariant& v)
+{
+    QVariant& slot = buffer_[column];
+    const bool wasNull = !slot.isValid() || slot.isNull();
+    const bool isNull = !v.isValid() || v.isNull();
+    if (wasNull && isNull)
+        return;
+    if (!wasNull && !isNull && slot == v && slot.typeId() == v.typeId())
+        return;
+    slot = v;
+    changed_[column] = true;
+    modified_ = true;
+    if (!controlsDisabled_) {
+        Q_EMIT fieldChanged(column);
+        Q_EMIT rowChanged(current_);
+    }
+}
+
+static bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a == b;
+}
+
+void Query::post()
+{
+    if (!isEditing())
+        return;
+    if (events.beforePost)
+        events.beforePost(*this);
+    if (readOnly_ || updateTable_.isEmpty())
+        throw std::runtime_error(QStringLiteral("Estes dados não podem ser alterados.").toStdString());
+
+    Field* key = findField(keyField_);
+    QStringList cols;
+    QVariantList values;
+    if (state_ == Insert) {
+        // The key goes as 0: the table's trigger gives the next number, which comes back here.
+        for (Field* f : fieldList_) {
+            if (f->tableName() != updateTable_ || f->columnName().isEmpty() || f == key)
+                continue;
+            const QVariant v = buffer_[f->index()];
+            if (v.isValid() && !v.isNull()) {
+                cols << f->columnName();
+                values << v;
+            }
+        }
+        QString sql;
+        QStringList marks(cols.size() + 1, QStringLiteral("?"));
+        sql = QStringLiteral("insert into %1 (%2) values (%3) returning %4")
+                  .arg(updateTable_, (QStringList{keyField_} + cols).join(QStringLiteral(", ")),
+                       marks.join(QStringLiteral(", ")), keyField_);
+        values.prepend(0);
+        const QVariant newKey = conn_->scalar(sql, values);
+        Row fresh = readRowByKey(newKey);
+        for (Field* f : fieldList_)
+            if (f->tableName() == updateTable_ && !fresh.isEmpty())
+                buffer_[f->index()] = fresh[f->index()];
+        if (key)
+            buffer_[key->index()] = newKey;
+    } else {
+        const QVariant oldKey = key ? rows_[current_][key->index()] : QVariant();
+        for (Field* f : fieldList_) {
+            if (f->tableName() != updateTable_ || f->columnName().isEmpty() || !changed_[f->index()])
+                continue;
+            if (sameValue(buffer_[f->index()], rows_[current_][f->index()]))
+                continue;
+            cols << f->columnName() + QStringLiteral(" = ?");
+            values << buffer_[f->index()];
+        }
+        if (!cols.isEmpty()) {
+            if (!key)
+                throw std::runtime_error(QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
+            values << oldKey;
+            conn_->execute(QStringLiteral("update %1 set %2 where %3 = ?").arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
+                           values);
+        }
+    }
+    rows_[current_] = buffer_;
+    buffer_.clear();
+    modified_ = false;
+    state_ = Browse;
+    if (!controlsDisabled_) {
+        Q_EMIT rowChanged(current_);
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged();
+    }
+    if (events.afterPost)
+        events.afterPost(*this);
+}
+
+void Query::cancel()
+{
+    if (!isEditing())
+        return;
+    if (events.beforeCancel)
+        events.beforeCancel(*this);
+    const bool wasInsert = state_ == Insert;
+    if (wasInsert) {
+        rows_.remove(current_);
+        current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
+        eof_ = rows_.isEmpty();
+    }
+    buffer_.clear();
+    modified_ = false;
+    state_ = Browse;
+    if (!controlsDisabled_) {
+        if (wasInsert)
+            Q_EMIT rowsReset();
+        Q_EMIT stateChanged();
+        Q_EMIT currentChanged();
+    }
+    if (events.afterCancel)
+        events.afterCancel(*this);
+    if (wasInsert && events.afterScroll)
+        events.afterScroll(*this);
+}
+
+void Query::remove()
+{
+    if (!active())
+        return;
+    if (state_ == Insert) {
+        cancel();
+        return;
+    }
+    if (rows_.isEmpty())
+        return;
+    if (events.beforeDelete)
+        events.beforeDelete(*this);
+    if (state_ == Edit) {
+        buffer_.clear();
+        modified_ = false;
+        state_ = Browse;
+    }
+    if (events.beforeScroll)
+        events.beforeScroll(*this);
+    Field* key = findField(keyField_);
+    if (readOnly_ || !key)
+        throw std::runtime_error(QStringLiteral("Estes dados não podem ser eliminados.").toStdString());
+    conn_->execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), {rows_[current_][key->index()]});
+    rows_.remove(current_);
+    current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
+    bof_ = current_ <= 0;
+    eof_ = rows_.isEmpty();
+    signalAll();
+    if (events.afterDelete)
+        events.afterDelete(*this);
+    if (events.afterScroll)
+        events.afterScroll(*this);
+}
+
+// ---------------------------------------------------------------- DataSource
+
+DataSource::DataSource(Query* dataset, QObject* parent) : QObject(parent) { setDataset(dataset); }
+
+void DataSource::setDataset(Query* q)
+{
+    for (auto& l : links_)
+        QObject::disconnect(l);
+    links_.clear();
+    dataset_ = q;
+    if (q) {
+        links_ << connect(q, &Query::stateChanged, this, &DataSource::stateChanged);
+        links_ << connect(q, &Query::currentChanged, this, &DataSource::currentChanged);
+        links_ << connect(q, &Query::fieldChanged, this, &DataSource::fieldChanged);
+        links_ << connect(q, &Query::rowsReset, this, &DataSource::rowsReset);
+        links_ << connect(q, &Query::rowChanged, this, &DataSource::rowChanged);
+    }
+    Q_EMIT datasetChanged();
+}
+
+} // namespace db

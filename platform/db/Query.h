@@ -1,0 +1,233 @@
+#pragma once
+
+#include "Connection.h"
+#include "SqlText.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QTime>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+namespace db {
+
+class Query;
+class DataSource;
+
+enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob, Boolean, Other };
+
+// One column of a query, read and written through the query's current record.
+class Field {
+public:
+    Field(Query& q, int index, QString name, QString column, QString table, FieldKind kind, int size)
+        : q_(q), index_(index), name_(std::move(name)), column_(std::move(column)), table_(std::move(table)),
+          kind_(kind), size_(size)
+    {
+    }
+    const QString& name() const { return name_; }
+    const QString& columnName() const { return column_; }
+    const QString& tableName() const { return table_; }
+    FieldKind kind() const { return kind_; }
+    int size() const { return size_; }
+    int index() const { return index_; }
+    bool isText() const { return kind_ == FieldKind::String || kind_ == FieldKind::Memo; }
+
+    QVariant value() const;
+    QVariant oldValue() const;
+    bool isNull() const;
+    QString asString() const;      // "" for NULL; dates as dd/MM/yyyy
+    QString displayText() const;   // as a grid shows it
+    int asInteger() const;         // 0 for NULL
+    qint64 asLargeInt() const;
+    double asFloat() const;
+    QDate asDate() const;
+    QTime asTime() const;
+    QDateTime asDateTime() const;
+    QByteArray asBytes() const;
+    bool asBoolean() const { return asInteger() != 0; }
+
+    // Only while the query is in Edit or Insert.
+    void setValue(const QVariant& v);
+    void clear() { setValue(QVariant()); }
+    Field& operator=(const QVariant& v)
+    {
+        setValue(v);
+        return *this;
+    }
+    bool readOnly = false;
+
+private:
+    Query& q_;
+    int index_;
+    QString name_, column_, table_;
+    FieldKind kind_;
+    int size_;
+};
+
+// The live dataset: a statement's rows held in memory, a current record, Browse / Edit / Insert,
+// posts written back to the one table the statement reads, and the events the rules hang on.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    using Event = std::function<void(Query&)>;
+    struct Events {
+        Event beforeOpen, afterOpen, beforeClose, afterClose;
+        Event beforeInsert, afterInsert, onNewRecord;
+        Event beforeEdit, afterEdit;
+        Event beforePost, afterPost;
+        Event beforeCancel, afterCancel;
+        Event beforeDelete, afterDelete;
+        Event beforeScroll, afterScroll;
+    };
+    // Detach with `auto saved = q.events; q.events = {};` and attach again with `q.events = saved;`.
+    Events events;
+
+    explicit Query(Connection* connection, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection* connection() const { return conn_; }
+    SqlLines& sql() { return sql_; }
+
+    // Named parameters (:name), matched without regard to case.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+    void clearParams() { params_.clear(); }
+
+    // A detail query takes its parameters from the master's current row (fields of the same name)
+    // and opens again whenever the master moves or is re-read.
+    void setMasterSource(DataSource* master);
+    DataSource* masterSource() const { return master_; }
+
+    // The table written by posts and its key; found from the statement when not set.
+    void setUpdateTable(const QString& table) { updateTable_ = table.toUpper(); }
+    void setKeyField(const QString& key) { keyField_ = key.toUpper(); }
+    QString updateTable() const { return updateTable_; }
+    QString keyField() const { return keyField_; }
+    void setReadOnly(bool ro) { readOnly_ = ro; }
+
+    void open();
+    void close();
+    bool active() const { return state_ != Inactive; }
+    void setActive(bool a) { a ? open() : close(); }
+    void execSQL();                 // a statement that returns no rows
+    void refresh();                 // opens again and returns to the same key
+    void refreshRecord();           // re-reads the current row only
+
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == Edit || state_ == Insert; }
+    bool modified() const { return modified_; }
+
+    void first();
+    void last();
+    void next();
+    void prior();
+    void moveBy(int n);
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    bool isEmpty() const { return rowCount() == 0; }
+    int recordCount() const { return rowCount(); }
+    int recNo() const { return current_ + 1; } // 1-based, 0 when empty
+    void setRecNo(int n);
+
+    enum LocateOption { CaseInsensitive = 1, PartialKey = 2 };
+    // fields separated by ';', values a single value or a list of one per field.
+    bool locate(const QString& fields, const QVariant& values, int options = 0);
+
+    Field& field(const QString& name); // throws when there is no such field
+    Field* findField(const QString& name);
+    Field& fieldByName(const QString& name) { return field(name); }
+    const QVector<Field*>& fields() const { return fieldList_; }
+    QVariant& operator[](const QString&) = delete;
+
+    void append();
+    void insert();
+    void edit();
+    void post();
+    void cancel();
+    void remove(); // delete
+    void checkBrowseMode();
+
+    void disableControls() { ++controlsDisabled_; }
+    void enableControls();
+    bool controlsDisabled() const { return controlsDisabled_ > 0; }
+
+    // Row access for grids and views.
+    int rowCount() const { return int(rows_.size()); }
+    int currentRow() const { return current_; }
+    QVariant valueAt(int row, int column) const;
+
+    // Internal: used by Field.
+    QVariant currentValue(int column) const;
+    QVariant originalValue(int column) const;
+    void setCurrentValue(int column, const QVariant& v);
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentChanged();        // another record is current, or the current one was re-read
+    void fieldChanged(int column);
+    void rowsReset();             // opened, closed or re-read
+    void rowChanged(int row);
+
+private:
+    using Row = QVector<QVariant>;
+    void setState(State s);
+    void moveTo(int row);
+    void doScroll(int row);
+    void fetchAll();
+    void bindMaster();
+    void masterMoved();
+    QVariantList paramValues(const QStringList& names) const;
+    Row readRowByKey(const QVariant& key);
+    void signalAll();
+
+    Connection* conn_;
+    SqlLines sql_;
+    QVector<QPair<QString, QVariant>> params_;
+    DataSource* master_ = nullptr;
+    QMetaObject::Connection masterConn_;
+    QString updateTable_, keyField_;
+    bool explicitTable_ = false;
+    bool readOnly_ = false;
+
+    State state_ = Inactive;
+    QVector<Row> rows_;
+    Row buffer_;      // the record being edited or inserted
+    int current_ = -1;
+    bool bof_ = true, eof_ = true;
+    bool modified_ = false;
+    QVector<bool> changed_;
+    QVector<Field*> fieldList_;
+    int controlsDisabled_ = 0;
+};
+
+// A dataset as the data-bound controls see it.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(Query* dataset = nullptr, QObject* parent = nullptr);
+    Query* dataset() const { return dataset_; }
+    void setDataset(Query* q);
+    bool autoEdit = true;
+    bool enabled = true;
+
+Q_SIGNALS:
+    void stateChanged();
+    void currentChanged();
+    void fieldChanged(int column);
+    void rowsReset();
+    void rowChanged(int row);
+    void datasetChanged();
+
+private:
+    Query* dataset_ = nullptr;
+    QList<QMetaObject::Connection> links_;
+};
+
+QString formatDate(const QDate& d);         // dd/MM/yyyy
+QString formatDateTime(const QDateTime& d); // dd/MM/yyyy hh:mm
+
+} // namespace db

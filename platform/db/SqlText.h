@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace db {
+
+// A text value written into SQL built as text: between single quotes, apostrophes doubled.
+QString sqlQuote(const QString& text);
+
+// Converts what the user typed where a whole number is expected; nullopt-like: ok=false when it is not one.
+qint64 parseWholeNumber(const QString& text, bool* ok);
+
+// The SQL of a query, held as lines like the original statements (clear(), add()).
+class SqlLines {
+public:
+    void clear();
+    void add(const QString& line);
+    SqlLines& operator<<(const QString& line)
+    {
+        add(line);
+        return *this;
+    }
+    void setText(const QString& text);
+    QString text() const { return lines_.join('\n'); }
+    const QStringList& lines() const { return lines_; }
+    int count() const { return int(lines_.size()); }
+    QString operator[](int i) const { return lines_.at(i); }
+    std::function<void()> onChange;
+
+private:
+    void changed()
+    {
+        if (onChange)
+            onChange();
+    }
+    QStringList lines_;
+};
+
+} // namespace db

@@ -1,0 +1,139 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace ui {
+
+namespace {
+Dialogs::Handler& handler()
+{
+    static Dialogs::Handler h;
+    return h;
+}
+ModalDriver& driver()
+{
+    static ModalDriver d;
+    return d;
+}
+
+QWidget* parentWindow() { return QApplication::activeWindow(); }
+
+bool box(QMessageBox::Icon icon, const QString& text, bool yesNo)
+{
+    QMessageBox b(icon, QApplication::applicationName(), text, QMessageBox::NoButton, parentWindow());
+    if (yesNo) {
+        QPushButton* yes = b.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
+        b.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
+        b.setDefaultButton(yes);
+        b.exec();
+        return b.clickedButton() == yes;
+    }
+    b.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    b.exec();
+    return true;
+}
+} // namespace
+
+void Dialogs::setHandler(Handler h) { handler() = std::move(h); }
+bool Dialogs::scripted() { return bool(handler()); }
+
+void Dialogs::warning(const QString& text)
+{
+    if (handler())
+        handler()(BoxKind::Warning, text);
+    else
+        box(QMessageBox::Warning, text, false);
+}
+
+void Dialogs::information(const QString& text)
+{
+    if (handler())
+        handler()(BoxKind::Information, text);
+    else
+        box(QMessageBox::Information, text, false);
+}
+
+void Dialogs::confirmation(const QString& text)
+{
+    if (handler())
+        handler()(BoxKind::Confirmation, text);
+    else
+        box(QMessageBox::Question, text, false);
+}
+
+void Dialogs::error(const QString& text)
+{
+    if (handler())
+        handler()(BoxKind::Error, text);
+    else
+        box(QMessageBox::Critical, text, false);
+}
+
+bool Dialogs::askYesNo(BoxKind kind, const QString& text)
+{
+    if (handler())
+        return handler()(kind == BoxKind::Question ? BoxKind::Question : kind, text).yes;
+    const QMessageBox::Icon icon = kind == BoxKind::Warning        ? QMessageBox::Warning
+                                   : kind == BoxKind::Information ? QMessageBox::Information
+                                                                   : QMessageBox::Question;
+    return box(icon, text, true);
+}
+
+bool Dialogs::inputBox(const QString& title, const QString& prompt, QString& value)
+{
+    if (handler()) {
+        const Answer a = handler()(BoxKind::Input, prompt);
+        if (a.yes)
+            value = a.text;
+        return a.yes;
+    }
+    bool ok = false;
+    const QString v = QInputDialog::getText(parentWindow(), title, prompt, QLineEdit::Normal, value, &ok);
+    if (ok)
+        value = v;
+    return ok;
+}
+
+QString Dialogs::openFileName(const QString& caption, const QString& filter, const QString& dir)
+{
+    if (handler()) {
+        const Answer a = handler()(BoxKind::OpenFile, caption);
+        return a.yes ? a.text : QString();
+    }
+    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+}
+
+QString Dialogs::saveFileName(const QString& caption, const QString& filter, const QString& dir)
+{
+    if (handler()) {
+        const Answer a = handler()(BoxKind::SaveFile, caption);
+        return a.yes ? a.text : QString();
+    }
+    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+}
+
+QColor Dialogs::chooseColour(const QColor& initial)
+{
+    if (handler()) {
+        const Answer a = handler()(BoxKind::Colour, QString());
+        return a.yes ? a.colour : QColor();
+    }
+    return QColorDialog::getColor(initial, parentWindow());
+}
+
+void setModalDriver(ModalDriver d) { driver() = std::move(d); }
+
+int showModal(QDialog& dialog)
+{
+    if (driver())
+        return driver()(dialog);
+    return dialog.exec();
+}
+
+} // namespace ui

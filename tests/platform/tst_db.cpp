@@ -1,0 +1,255 @@
+// The data layer against a real database: location file, connection errors, the live query.
+#include "DialogScript.h"
+#include "TestDb.h"
+#include "db/LocationFile.h"
+#include "db/Query.h"
+#include "ui/Guard.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+using namespace testing;
+
+class TestDbLayer : public QObject {
+    Q_OBJECT
+    std::unique_ptr<db::Connection> conn;
+
+private Q_SLOTS:
+    void init() { conn = TestDb::connect(TestDb::freshCopy()); }
+    void cleanup() { conn.reset(); }
+
+    void locationFile_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        const QString loc = QStringLiteral("server:/dados/clinica.fdb");
+        QTest::newRow("plain") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb\r\n") << loc;
+        QTest::newRow("other column skipped") << QByteArray("OUTRO\tCAMINHO_BD\r\nxpto\tserver:/dados/clinica.fdb\r\n") << loc;
+        QTest::newRow("lower-case header") << QByteArray("caminho_bd\nserver:/dados/clinica.fdb\n") << loc;
+        QTest::newRow("lone CR") << QByteArray("CAMINHO_BD\rserver:/dados/clinica.fdb\rsegunda") << loc;
+        QTest::newRow("second record ignored") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb\r\nc:/outra.fdb\r\n") << loc;
+        QTest::newRow("no final line end") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb") << loc;
+        QTest::newRow("header only") << QByteArray("CAMINHO_BD\r\n") << QString();
+        QTest::newRow("blank first record") << QByteArray("CAMINHO_BD\r\n\r\nserver:/x.fdb\r\n") << QString();
+        QTest::newRow("empty file") << QByteArray() << QString();
+        QTest::newRow("cut to 250") << (QByteArray("CAMINHO_BD\r\n") + QByteArray(300, 'a')) << QString(250, QLatin1Char('a'));
+    }
+    void locationFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        const QString path = TestDb::tempDir() + QStringLiteral("/loc.ini");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        QCOMPARE(db::readDatabaseLocation(path), expected);
+    }
+
+    void missingLocationFileIsAnError()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db::readDatabaseLocation(TestDb::tempDir() + "/nao-existe.ini"));
+    }
+
+    // The location is read from ini.ini of the working directory before every attempt.
+    void connectReadsIniOfWorkingDirectory()
+    {
+        const QString path = TestDb::freshCopy();
+        const QString folder = TestDb::tempDir() + QStringLiteral("/wd1");
+        QDir().mkpath(folder);
+        TestDb::writeIni(folder, TestDb::location(path));
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(folder);
+        db::Connection c; // default beforeConnect
+        c.connect();
+        QVERIFY(c.connected());
+        QCOMPARE(c.databaseName, TestDb::location(path));
+        QDir::setCurrent(old);
+    }
+
+    void unopenableDatabaseWarnsOnce()
+    {
+        DialogScript script;
+        script.expect(ui::BoxKind::Warning, QStringLiteral("Base de dados não foi encontrada!!"));
+        db::Connection c;
+        const QString loc = TestDb::location(TestDb::tempDir() + QStringLiteral("/nao/existe.fdb"));
+        c.beforeConnect = [loc](db::Connection& cn) { cn.databaseName = loc; };
+        db::Query q(&c);
+        q.sql().add(QStringLiteral("select * from utilizador"));
+        QVERIFY(!ui::guarded([&] { q.open(); }));
+        QVERIFY(!c.connected());
+        QCOMPARE(script.shown().size(), 1);
+        // A second attempt reads the location again and tries again.
+        script.expect(ui::BoxKind::Warning, QStringLiteral("Base de dados não foi encontrada!!"));
+        QVERIFY(!ui::guarded([&] { q.open(); }));
+        QCOMPARE(script.shown().size(), 2);
+    }
+
+    void insertReadsBackAssignedKeyAndAccents()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo") << QStringLiteral("order by id");
+        q.open();
+        QVERIFY(q.isEmpty());
+        for (const QString& name : {QStringLiteral("Conceição"), QStringLiteral("D'Almeida"), QStringLiteral("Açores €")}) {
+            q.append();
+            q.field("DESCRICAO").setValue(name);
+            q.post();
+            QVERIFY(q.field("ID").asInteger() > 0);
+            QCOMPARE(q.field("DESCRICAO").asString(), name);
+        }
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(conn->scalar("select count(distinct id) from grupo").toInt(), 3);
+        // Text built into SQL goes through the quoting helper.
+        QCOMPARE(conn->scalar("select id from grupo where descricao = " + db::sqlQuote("D'Almeida")).toInt(),
+                 conn->scalar("select max(id) from grupo where descricao containing 'Almeida'").toInt());
+        db::Query again(conn.get());
+        again.sql() << QStringLiteral("select * from grupo order by id");
+        again.open();
+        QCOMPARE(again.field("DESCRICAO").asString(), QStringLiteral("Conceição"));
+    }
+
+    void textOutsideWin1252IsRefusedAndNothingStored()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo");
+        q.open();
+        q.append();
+        q.field("DESCRICAO").setValue(QStringLiteral("Łódź 日本"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.post());
+        QCOMPARE(q.state(), db::Query::Insert); // still editing, nothing lost
+        QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 0);
+    }
+
+    // Two programs editing different columns of one row never overwrite each other.
+    void postWritesOnlyChangedColumns()
+    {
+        conn->execute("insert into config (id, texto_rodape, num_max_marcacoes) values (0, 'Bem-vindo', 3)");
+        db::Query a(conn.get()), b(conn.get());
+        a.sql() << QStringLiteral("select * from config order by id desc");
+        b.sql() << QStringLiteral("select * from config order by id desc");
+        a.open();
+        b.open();
+        a.edit();
+        a.field("NUM_MAX_MARCACOES").setValue(7);
+        b.edit();
+        b.field("TEXTO_RODAPE").setValue(QStringLiteral("Horário de Verão"));
+        b.post();
+        a.post();
+        QCOMPARE(conn->scalar("select num_max_marcacoes from config").toInt(), 7);
+        QCOMPARE(conn->scalar("select texto_rodape from config").toString(), QStringLiteral("Horário de Verão"));
+    }
+
+    void eventsRunAndAbortKeepsEditState()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        QStringList seen;
+        q.events.beforeInsert = [&](db::Query&) { seen << "beforeInsert"; };
+        q.events.afterInsert = [&](db::Query&) { seen << "afterInsert"; };
+        q.events.beforePost = [&](db::Query& d) {
+            seen << "beforePost";
+            if (d.field("DESCRICAO").isNull())
+                throw db::Abort();
+        };
+        q.events.afterPost = [&](db::Query&) { seen << "afterPost"; };
+        q.append();
+        QVERIFY_THROWS_EXCEPTION(db::Abort, q.post());
+        QCOMPARE(q.state(), db::Query::Insert);
+        q.field("DESCRICAO").setValue("Fisioterapia");
+        q.post();
+        QCOMPARE(seen, QStringList({"beforeInsert", "afterInsert", "beforePost", "beforePost", "afterPost"}));
+        // Detached events do not run; attached again they do.
+        auto saved = q.events;
+        q.events = {};
+        q.edit();
+        q.field("DESCRICAO").setValue("Osteopatia");
+        q.post();
+        QCOMPARE(seen.size(), 5);
+        q.events = saved;
+        q.edit();
+        q.field("DESCRICAO").setValue(QVariant());
+        QVERIFY_THROWS_EXCEPTION(db::Abort, q.post());
+        q.cancel();
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Osteopatia"));
+        QCOMPARE(conn->scalar("select descricao from grupo").toString(), QStringLiteral("Osteopatia"));
+    }
+
+    void navigationLocateAndDelete()
+    {
+        for (const char* n : {"Ana", "Bruno", "Célia"})
+            conn->execute("insert into grupo (id, descricao) values (0, ?)", {QString::fromUtf8(n)});
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
+        QStringList names;
+        for (q.first(); !q.eof(); q.next())
+            names << q.field("DESCRICAO").asString();
+        QCOMPARE(names, QStringList({"Ana", "Bruno", "Célia"}));
+        QVERIFY(q.locate("DESCRICAO", QStringLiteral("célia"), db::Query::CaseInsensitive));
+        QCOMPARE(q.recNo(), 3);
+        QVERIFY(!q.locate("DESCRICAO", QStringLiteral("célia")));
+        QVERIFY(q.locate("DESCRICAO", QStringLiteral("Bru"), db::Query::PartialKey));
+        q.remove();
+        QCOMPARE(q.recordCount(), 2);
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Célia"));
+        QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 2);
+        // Scrolling while editing posts the change.
+        q.first();
+        q.edit();
+        q.field("DESCRICAO").setValue("Ana Maria");
+        q.next();
+        QCOMPARE(q.state(), db::Query::Browse);
+        QCOMPARE(conn->scalar("select descricao from grupo where descricao starting with 'Ana'").toString(), QStringLiteral("Ana Maria"));
+    }
+
+    void detailFollowsMasterAndRefreshRecord()
+    {
+        conn->execute("insert into paciente (num_paciente, nome) values (0, 'João Gonçalves')");
+        conn->execute("insert into paciente (num_paciente, nome) values (0, 'Maria Conceição')");
+        const int p1 = conn->scalar("select min(num_paciente) from paciente").toInt();
+        const int p2 = conn->scalar("select max(num_paciente) from paciente").toInt();
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p1});
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p1});
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p2});
+        db::Query master(conn.get()), detail(conn.get());
+        db::DataSource ds(&master);
+        master.sql() << QStringLiteral("select * from paciente order by num_paciente");
+        detail.sql() << QStringLiteral("select * from anexos_paciente where num_paciente = :num_paciente");
+        detail.setMasterSource(&ds);
+        master.open();
+        detail.open();
+        QCOMPARE(detail.recordCount(), 2);
+        master.next();
+        QCOMPARE(detail.recordCount(), 1);
+
+        // Another workstation changes the row; refreshRecord sees it.
+        conn->execute("update paciente set nome = 'Maria da Conceição' where num_paciente = ?", {p2});
+        QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria Conceição"));
+        master.refreshRecord();
+        QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria da Conceição"));
+    }
+
+    void parametersOfEveryKind()
+    {
+        conn->execute("insert into agenda (id, datahora_inicio, datahora_fim, num_paciente, valor_marcacao) values (0, ?, ?, ?, ?)",
+                      {QDateTime(QDate(2026, 12, 14), QTime(10, 0)), QDateTime(QDate(2026, 12, 14), QTime(11, 30)), 7, 12.5});
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from agenda where datahora_inicio >= :d and num_paciente = :n");
+        q.setParam("d", QDate(2026, 12, 14));
+        q.setParam("n", QStringLiteral("7"));
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.field("DATAHORA_FIM").asDateTime(), QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
+        QCOMPARE(q.field("VALOR_MARCACAO").asFloat(), 12.5);
+        QCOMPARE(q.field("VALOR_MARCACAO").displayText(), QStringLiteral("12,50"));
+        QCOMPARE(conn->scalar("select trataacentos('Conceição Ângela') from rdb$database").toString(), QStringLiteral("Conceicao Angela"));
+    }
+};
+
+QTEST_MAIN(TestDbLayer)
+#include "tst_db.moc"
