@@ -34,7 +34,7 @@ void Connection::connect()
     };
     addText(isc_dpb_user_name, userName.toUtf8());
     addText(isc_dpb_password, password.toUtf8());
-    addText(isc_dpb_lc_ctype, "UTF8");
+    addText(isc_dpb_lc_ctype, "WIN1252");
     dpb.append(char(isc_dpb_sql_dialect));
     dpb.append(char(4));
     const int dialect = 3;

@@ -1,6 +1,7 @@
 #include "Fb.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <cmath>
 #include <cstring>
 
@@ -16,14 +17,67 @@ void check(const ISC_STATUS* status)
     while (fb_interpret(buf, sizeof buf, &p) > 0) {
         if (!text.isEmpty())
             text += QLatin1Char('\n');
-        text += QString::fromUtf8(buf);
+        // Server texts are UTF-8 unless they quote data, which comes in the connection's code page.
+        const QByteArray raw(buf);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        QString line = utf8(raw);
+        if (utf8.hasError())
+            line = fromWin1252(raw.constData(), int(raw.size()));
+        text += line;
     }
     throw DbError(long(status[1]), long(isc_sqlcode(status)), text);
+}
+
+namespace {
+// Bytes 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1. 0 = undefined.
+const char16_t cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+} // namespace
+
+QByteArray toWin1252(const QString& text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* o = out.data();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            o[i] = char(c);
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 32 && found < 0; ++k)
+            if (cp1252High[k] == c)
+                found = k;
+        if (found < 0) {
+            const QString bad = text.at(i).isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : text.mid(i, 1);
+            throw DbError(isc_transliteration_failed_code, -104,
+                          QStringLiteral("O texto contém um carácter que a base de dados não aceita: «%1».").arg(bad));
+        }
+        o[i] = char(0x80 + found);
+    }
+    return out;
+}
+
+QString fromWin1252(const char* data, int size)
+{
+    QString out(size, Qt::Uninitialized);
+    QChar* o = out.data();
+    for (int i = 0; i < size; ++i) {
+        const unsigned char b = static_cast<unsigned char>(data[i]);
+        o[i] = (b >= 0x80 && b < 0xA0 && cp1252High[b - 0x80]) ? QChar(cp1252High[b - 0x80]) : QChar(b);
+    }
+    return out;
 }
 
 ParsedSql parseParams(const QString& sql)
 {
     ParsedSql p;
+    // Inside a PSQL block ":name" is a local variable, not a parameter.
+    if (sql.trimmed().startsWith(QStringLiteral("execute block"), Qt::CaseInsensitive)) {
+        p.sql = toWin1252(sql);
+        return p;
+    }
     QString out;
     out.reserve(sql.size());
     const int n = int(sql.size());
@@ -61,7 +115,7 @@ ParsedSql parseParams(const QString& sql)
             out += c;
         }
     }
-    p.sql = out.toUtf8();
+    p.sql = toWin1252(out);
     return p;
 }
 
@@ -205,7 +259,7 @@ void Statement::bind(const QVariantList& values)
         }
         inInds_[i] = 0;
         if (described == SQL_BLOB) {
-            const QByteArray data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            const QByteArray data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
             buf = QByteArray(sizeof(ISC_QUAD), '\0');
             writeBlob(db_, tr_, data, reinterpret_cast<ISC_QUAD*>(buf.data()));
             v.sqltype = SQL_BLOB | 1;
@@ -264,9 +318,8 @@ void Statement::bind(const QVariantList& values)
             break;
         }
         default: {
-            // Text (and anything else as its text): UTF-8; the server converts it to the column's
-            // character set or type, and refuses what cannot be held.
-            const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8();
+            // Text (and anything else as its text); the server converts it to the column's type.
+            const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
             buf = QByteArray(bytes.size() + 2, '\0');
             const short len = short(std::min<qsizetype>(bytes.size(), 32765));
             std::memcpy(buf.data(), &len, 2);
@@ -274,7 +327,7 @@ void Statement::bind(const QVariantList& values)
             v.sqltype = SQL_VARYING | 1;
             v.sqllen = len;
             v.sqlscale = 0;
-            v.sqlsubtype = value.typeId() == QMetaType::QByteArray ? 1 /*OCTETS*/ : 4 /*UTF8*/;
+            v.sqlsubtype = value.typeId() == QMetaType::QByteArray ? 1 /*OCTETS*/ : charsetWin1252;
             if (bytes.size() > 32765)
                 throw DbError(0, 0, QStringLiteral("Texto demasiado longo para a base de dados."));
             break;
@@ -343,18 +396,17 @@ QVariant Statement::value(int column)
     case SQL_TEXT: {
         if (v.sqlsubtype == 1) // OCTETS
             return QByteArray(d, v.sqllen);
-        QByteArray bytes(d, v.sqllen);
-        int end = int(bytes.size());
-        while (end > 0 && bytes.at(end - 1) == ' ')
+        int end = v.sqllen;
+        while (end > 0 && d[end - 1] == ' ')
             --end;
-        return QString::fromUtf8(bytes.constData(), end);
+        return fromWin1252(d, end);
     }
     case SQL_VARYING: {
         short len;
         std::memcpy(&len, d, 2);
         if (v.sqlsubtype == 1)
             return QByteArray(d + 2, len);
-        return QString::fromUtf8(d + 2, len);
+        return fromWin1252(d + 2, len);
     }
     case SQL_SHORT: {
         short n;
@@ -404,7 +456,7 @@ QVariant Statement::value(int column)
         std::memcpy(&id, d, sizeof id);
         const QByteArray data = readBlob(db_, tr_, &id);
         if (v.sqlsubtype == 1)
-            return QString::fromUtf8(data);
+            return fromWin1252(data.constData(), int(data.size()));
         return data;
     }
     default:

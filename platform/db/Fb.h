@@ -66,6 +66,13 @@ private:
 
 void check(const ISC_STATUS* status);
 
+// The connection speaks the database's own single-byte character set (Windows-1252); texts are
+// converted here. A character the database cannot hold is refused, never stored as '?'.
+QByteArray toWin1252(const QString& text); // throws DbError
+QString fromWin1252(const char* data, int size);
+constexpr short charsetWin1252 = 53;
+constexpr long isc_transliteration_failed_code = 335544565;
+
 // Dates and times in the client's own encoding.
 ISC_DATE encodeDate(const QDate& d);
 QDate decodeDate(ISC_DATE d);

@@ -130,7 +130,7 @@ QDateTime Field::asDateTime() const
 QByteArray Field::asBytes() const
 {
     const QVariant v = value();
-    return v.typeId() == QMetaType::QString ? v.toString().toUtf8() : v.toByteArray();
+    return v.typeId() == QMetaType::QString ? v.toString().toLatin1() : v.toByteArray();
 }
 
 static QVariant convertForField(FieldKind kind, const QString& name, const QVariant& v)
@@ -277,7 +277,7 @@ static FieldKind kindOf(const XSQLVAR& v, int* size)
         return FieldKind::Float;
     case SQL_TEXT:
     case SQL_VARYING:
-        *size = v.sqlsubtype == 1 ? v.sqllen : v.sqllen / 4; // UTF8 connection: 4 bytes per character
+        *size = v.sqllen; // single-byte connection character set
         return *size > 255 ? FieldKind::Memo : FieldKind::String;
     case SQL_TYPE_DATE:
         return FieldKind::Date;
@@ -501,10 +501,35 @@ void Query::setState(State s)
         Q_EMIT stateChanged();
 }
 
+int Query::addUpdateHook(std::function<void()> hook)
+{
+    updateHooks_.append({++nextHookId_, std::move(hook)});
+    return nextHookId_;
+}
+
+void Query::removeUpdateHook(int id)
+{
+    for (int i = 0; i < updateHooks_.size(); ++i)
+        if (updateHooks_[i].first == id) {
+            updateHooks_.remove(i);
+            return;
+        }
+}
+
+void Query::updateRecord()
+{
+    if (!isEditing())
+        return;
+    const auto hooks = updateHooks_; // a hook may unbind an editor
+    for (const auto& h : hooks)
+        h.second();
+}
+
 void Query::checkBrowseMode()
 {
     if (!isEditing())
         return;
+    updateRecord();
     if (modified_)
         post();
     else
@@ -758,6 +783,7 @@ void Query::post()
 {
     if (!isEditing())
         return;
+    updateRecord();
     if (events.beforePost)
         events.beforePost(*this);
     if (readOnly_ || updateTable_.isEmpty())
@@ -885,6 +911,14 @@ void Query::remove()
 // ---------------------------------------------------------------- DataSource
 
 DataSource::DataSource(Query* dataset, QObject* parent) : QObject(parent) { setDataset(dataset); }
+
+void DataSource::setEnabled(bool e)
+{
+    if (enabled == e)
+        return;
+    enabled = e;
+    Q_EMIT enabledChanged();
+}
 
 void DataSource::setDataset(Query* q)
 {

@@ -151,6 +151,12 @@ public:
     void remove(); // delete
     void checkBrowseMode();
 
+    // Bound editors hand over what the user typed and has not written yet (numbers, dates):
+    // post() and checkBrowseMode() run these hooks first; a hook may warn and throw Abort.
+    int addUpdateHook(std::function<void()> hook);
+    void removeUpdateHook(int id);
+    void updateRecord();
+
     void disableControls() { ++controlsDisabled_; }
     void enableControls();
     bool controlsDisabled() const { return controlsDisabled_ > 0; }
@@ -202,6 +208,8 @@ private:
     QVector<bool> changed_;
     QVector<Field*> fieldList_;
     int controlsDisabled_ = 0;
+    QVector<QPair<int, std::function<void()>>> updateHooks_;
+    int nextHookId_ = 0;
 };
 
 // A dataset as the data-bound controls see it.
@@ -213,8 +221,11 @@ public:
     void setDataset(Query* q);
     bool autoEdit = true;
     bool enabled = true;
+    // Sets `enabled` and tells the bound controls at once (they show empty while disabled).
+    void setEnabled(bool e);
 
 Q_SIGNALS:
+    void enabledChanged();
     void stateChanged();
     void currentChanged();
     void fieldChanged(int column);

@@ -10,44 +10,47 @@
 #include <map>
 #include <utility>
 
-namespace excel {
+namespace excel
+{
 
-class Workbook {
+class Workbook
+{
 public:
-  // The sheet name follows Excel's rules (1-31 characters, none of []:*?/\); save() refuses others.
-  explicit Workbook(const QString& sheetName = "Sheet1");
+    // The sheet name follows Excel's rules (1-31 characters, none of []:*?/\); save() refuses others.
+    explicit Workbook(const QString& sheetName = "Sheet1");
 
-  // QString -> text, numbers -> number, bool -> logical, QDate / QDateTime / QTime -> date cells
-  // formatted dd/mm/yyyy, dd/mm/yyyy hh:mm:ss and hh:mm:ss (to the whole second); null or empty
-  // text -> empty cell. Dates before 1900, which Excel cannot hold, are written as text.
-  // A later call on the same cell replaces it. Rows and columns start at 0; positions outside the
-  // .xls grid (65,536 rows, 256 columns) are reported by save().
-  void setCell(int row, int col, const QVariant& value);
-  // A bold text cell on row 0.
-  void setHeader(int col, const QString& text);
-  // Width in characters (0-255).
-  void setColumnWidth(int col, int chars);
+    // QString -> text, numbers -> number, bool -> logical, QDate / QDateTime / QTime -> date cells
+    // formatted dd/mm/yyyy, dd/mm/yyyy hh:mm:ss and hh:mm:ss (to the whole second); null or empty
+    // text -> empty cell; other types -> their text. Dates before 1900, which Excel cannot hold, are
+    // written as text. A later call on the same cell replaces it. Rows and columns start at 0;
+    // positions outside the .xls grid (65,536 rows, 256 columns) and texts over 32,767 characters
+    // are reported by save().
+    void setCell(int row, int col, const QVariant& value);
+    // A bold text cell on row 0.
+    void setHeader(int col, const QString& text);
+    // Width in characters (0-255).
+    void setColumnWidth(int col, int chars);
 
-  // Writes the file; on failure returns false, sets *error to a message for the user and leaves any
-  // existing file at that path untouched.
-  bool save(const QString& path, QString* error = nullptr) const;
+    // Writes the file; on failure returns false, sets *error to a message for the user and leaves any
+    // existing file at that path untouched.
+    bool save(const QString& path, QString* error = nullptr) const;
 
-  static constexpr int MaxRows = 65536;
-  static constexpr int MaxColumns = 256;
-  static constexpr int MaxTextLength = 32767;
-
-  enum class Kind : unsigned char { Blank, Number, Text, Bool, Error };
-  struct Cell {
-    Kind kind = Kind::Blank;
-    unsigned short xf = 0;
-    double number = 0;  // Number; Bool and Error keep their byte here
-    QString text;
-  };
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+    static constexpr int MaxTextLength = 32767;
 
 private:
-  QString sheetName_;
-  std::map<std::pair<int, int>, Cell> cells_;  // (row, col), kept in the order BIFF needs
-  QMap<int, int> widths_;
+    enum class Kind : unsigned char { Blank, Number, Text, Bool, Error };
+    struct Cell {
+        Kind kind = Kind::Blank;
+        unsigned short xf = 0;
+        double number = 0; // Number; Bool and Error keep their byte here
+        QString text;
+    };
+
+    QString sheetName_;
+    std::map<std::pair<int, int>, Cell> cells_; // (row, col), kept in the order BIFF needs
+    QMap<int, int> widths_;
 };
 
-}  // namespace excel
+} // namespace excel
