@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QTime>
 #include <QVariant>
 #include <QVector>
@@ -234,7 +235,7 @@ Q_SIGNALS:
     void datasetChanged();
 
 private:
-    Query* dataset_ = nullptr;
+    QPointer<Query> dataset_; // null once the query is gone, whatever the order of destruction
     QList<QMetaObject::Connection> links_;
 };
 

@@ -1,0 +1,617 @@
+#include "DBGrid.h"
+
+#include "DataWidgets.h"
+#include "Dialogs.h"
+#include "Guard.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace ui
+{
+
+namespace
+{
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const bool an = isNull(a), bn = isNull(b);
+    if (an || bn)
+        return an == bn;
+    bool okA = false, okB = false;
+    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
+    if (okA && okB && (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString))
+        return x == y;
+    return a.toString() == b.toString();
+}
+
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- QueryModel
+
+QueryModel::QueryModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+void QueryModel::setDataSource(db::DataSource* ds)
+{
+    for (auto& l : links_)
+        disconnect(l);
+    links_.clear();
+    ds_ = ds;
+    if (ds) {
+        links_ << connect(ds, &db::DataSource::rowsReset, this, [this] { reset(); });
+        links_ << connect(ds, &db::DataSource::datasetChanged, this, [this] { reset(); });
+        links_ << connect(ds, &db::DataSource::enabledChanged, this, [this] { reset(); });
+        links_ << connect(ds, &QObject::destroyed, this, [this] { reset(); });
+        links_ << connect(ds, &db::DataSource::rowChanged, this, [this](int row) {
+            db::Query* q = dataset();
+            if (!q || q->rowCount() != rows_) {
+                reset();
+                return;
+            }
+            if (row >= 0 && row < rows_ && !cols_.isEmpty())
+                Q_EMIT dataChanged(index(row, 0), index(row, int(cols_.size()) - 1));
+        });
+        // A cancelled edit shows the stored row again without a rowChanged.
+        links_ << connect(ds, &db::DataSource::stateChanged, this, [this] {
+            db::Query* q = dataset();
+            if (!q || q->rowCount() != rows_) {
+                reset();
+                return;
+            }
+            const int row = q->currentRow();
+            if (row >= 0 && row < rows_ && !cols_.isEmpty())
+                Q_EMIT dataChanged(index(row, 0), index(row, int(cols_.size()) - 1));
+        });
+    }
+    reset();
+}
+
+db::Query* QueryModel::dataset() const
+{
+    if (!ds_ || !ds_->enabled)
+        return nullptr;
+    db::Query* q = ds_->dataset();
+    return q && q->active() ? q : nullptr;
+}
+
+void QueryModel::reset()
+{
+    beginResetModel();
+    db::Query* q = dataset();
+    rows_ = q ? q->rowCount() : 0;
+    resolveFields();
+    endResetModel();
+}
+
+void QueryModel::resolveFields()
+{
+    db::Query* q = dataset();
+    fieldIdx_.resize(cols_.size());
+    kinds_.resize(cols_.size());
+    for (int i = 0; i < cols_.size(); ++i) {
+        db::Field* f = q ? q->findField(cols_[i].fieldName) : nullptr;
+        fieldIdx_[i] = f ? f->index() : -1;
+        kinds_[i] = f ? f->kind() : db::FieldKind::Other;
+    }
+}
+
+int QueryModel::addColumn(const GridColumn& c)
+{
+    GridColumn col = c;
+    col.fieldName = col.fieldName.trimmed().toUpper();
+    beginResetModel();
+    cols_ << col;
+    resolveFields();
+    endResetModel();
+    return int(cols_.size()) - 1;
+}
+
+void QueryModel::clearColumns()
+{
+    beginResetModel();
+    cols_.clear();
+    resolveFields();
+    endResetModel();
+}
+
+void QueryModel::columnsChanged()
+{
+    for (auto& c : cols_)
+        c.fieldName = c.fieldName.trimmed().toUpper();
+    beginResetModel();
+    resolveFields();
+    endResetModel();
+}
+
+int QueryModel::columnOf(const QString& fieldName) const
+{
+    const QString n = fieldName.trimmed().toUpper();
+    for (int i = 0; i < cols_.size(); ++i)
+        if (cols_[i].fieldName == n)
+            return i;
+    return -1;
+}
+
+int QueryModel::fieldIndex(int column) const
+{
+    return column >= 0 && column < fieldIdx_.size() ? fieldIdx_[column] : -1;
+}
+
+QVariant QueryModel::value(int row, int column) const
+{
+    db::Query* q = dataset();
+    const int f = fieldIndex(column);
+    if (!q || f < 0 || row < 0 || row >= q->rowCount())
+        return {};
+    return q->valueAt(row, f);
+}
+
+QString QueryModel::displayText(int row, int column) const
+{
+    if (column < 0 || column >= cols_.size())
+        return {};
+    const GridColumn& c = cols_[column];
+    const QVariant v = value(row, column);
+    if (c.display)
+        return c.display(v, row);
+    if (c.checkBox)
+        return sameValue(v, c.checkedValue) ? QStringLiteral("1") : QStringLiteral("0");
+    return text::display(v, kinds_.value(column, db::FieldKind::Other));
+}
+
+void QueryModel::setContentStyle(const Style& s)
+{
+    content_ = s;
+    if (rows_ > 0 && !cols_.isEmpty())
+        Q_EMIT dataChanged(index(0, 0), index(rows_ - 1, int(cols_.size()) - 1));
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int QueryModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(cols_.size());
+}
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= cols_.size())
+        return {};
+    const int row = index.row(), col = index.column();
+    const GridColumn& c = cols_[col];
+    switch (role) {
+    case Qt::DisplayRole:
+        if (c.checkBox && !c.display)
+            return {};
+        return displayText(row, col);
+    case Qt::EditRole:
+        return displayText(row, col);
+    case Qt::CheckStateRole:
+        if (!c.checkBox)
+            return {};
+        return sameValue(value(row, col), c.checkedValue) ? Qt::Checked : Qt::Unchecked;
+    case Qt::TextAlignmentRole: {
+        if (c.alignment)
+            return int(c.alignment | Qt::AlignVCenter);
+        const db::FieldKind k = kinds_.value(col);
+        const bool number = (k == db::FieldKind::Integer || k == db::FieldKind::Float) && !c.display;
+        return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+    }
+    case Qt::BackgroundRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole: {
+        const Style* s = cellStyle_ ? cellStyle_(row, col) : nullptr;
+        if (!s)
+            s = &content_;
+        if (role == Qt::BackgroundRole && s->background)
+            return QBrush(*s->background);
+        if (role == Qt::ForegroundRole && s->text)
+            return QBrush(*s->text);
+        if (role == Qt::FontRole && s->font)
+            return *s->font;
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < cols_.size())
+        return cols_[section].caption;
+    return {};
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    const GridColumn& c = cols_[index.column()];
+    if (c.editable && fieldIndex(index.column()) >= 0)
+        f |= c.checkBox ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable;
+    return f;
+}
+
+bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (!index.isValid() || index.column() >= cols_.size())
+        return false;
+    const GridColumn& c = cols_[index.column()];
+    db::Query* q = dataset();
+    if (!q || !c.editable || fieldIndex(index.column()) < 0)
+        return false;
+    if (role != (c.checkBox ? Qt::CheckStateRole : Qt::EditRole))
+        return false;
+    return guarded([&] {
+        if (q->currentRow() != index.row())
+            q->setRecNo(index.row() + 1);
+        db::Field& f = *q->fields()[fieldIndex(index.column())];
+        if (f.readOnly)
+            throw db::Abort();
+        QVariant v;
+        if (c.checkBox) {
+            v = value.toInt() == Qt::Checked ? c.checkedValue : c.uncheckedValue;
+        } else {
+            QString message;
+            if (!text::parse(value.toString(), f.kind(), &v, &message)) {
+                Dialogs::warning(message);
+                throw db::Abort();
+            }
+        }
+        if (!q->isEditing()) {
+            if (!ds_->autoEdit)
+                throw db::Abort();
+            q->edit();
+        }
+        f.setValue(v);
+    });
+}
+
+// ---------------------------------------------------------------- DBGrid
+
+DBGrid::DBGrid(QWidget* parent)
+    : QTableView(parent)
+    , model_(new QueryModel(this))
+{
+    setModel(model_);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsMovable(false);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        followDataset();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
+        if (!applying_ && i >= 0 && i < model_->columns().size() && size > 0)
+            model_->column(i).width = size;
+    });
+}
+
+void DBGrid::setDataSource(db::DataSource* ds)
+{
+    if (db::DataSource* old = model_->dataSource())
+        disconnect(old, nullptr, this, nullptr);
+    model_->setDataSource(ds);
+    if (ds)
+        connect(ds, &db::DataSource::currentChanged, this, [this] { followDataset(); });
+    followDataset();
+}
+
+db::DataSource* DBGrid::dataSource() const
+{
+    return model_->dataSource();
+}
+
+int DBGrid::addColumn(const QString& fieldName, const QString& caption, int width, bool visible)
+{
+    GridColumn c;
+    c.fieldName = fieldName;
+    c.caption = caption;
+    c.width = width;
+    c.visible = visible;
+    return model_->addColumn(c);
+}
+
+int DBGrid::addCheckColumn(const QString& fieldName, const QString& caption, int width, bool visible)
+{
+    GridColumn c;
+    c.fieldName = fieldName;
+    c.caption = caption;
+    c.width = width;
+    c.visible = visible;
+    c.checkBox = true;
+    return model_->addColumn(c);
+}
+
+void DBGrid::setColumnDisplay(int column, DisplayFn fn)
+{
+    model_->column(column).display = std::move(fn);
+    model_->columnsChanged();
+}
+
+void DBGrid::setColumnEditable(int column, bool editable)
+{
+    model_->column(column).editable = editable;
+    model_->columnsChanged();
+}
+
+void DBGrid::setColumnVisible(int column, bool visible)
+{
+    model_->column(column).visible = visible;
+    setColumnHidden(column, !visible);
+}
+
+void DBGrid::setColumnCaption(int column, const QString& caption)
+{
+    model_->column(column).caption = caption;
+    Q_EMIT model_->headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void DBGrid::setColumnAlignment(int column, Qt::Alignment a)
+{
+    model_->column(column).alignment = a;
+    viewport()->update();
+}
+
+void DBGrid::clearColumns()
+{
+    model_->clearColumns();
+}
+
+void DBGrid::applyColumns()
+{
+    applying_ = true;
+    bool anyEditable = false;
+    const auto& cols = model_->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        setColumnWidth(i, cols[i].width);
+        setColumnHidden(i, !cols[i].visible);
+        anyEditable = anyEditable || (cols[i].editable && !cols[i].checkBox);
+    }
+    setEditTriggers(anyEditable ? (SelectedClicked | EditKeyPressed | AnyKeyPressed) : NoEditTriggers);
+    applying_ = false;
+}
+
+void DBGrid::followDataset()
+{
+    if (syncing_)
+        return;
+    db::Query* q = model_->dataset();
+    const int row = q ? q->currentRow() : -1;
+    ++syncing_;
+    if (row < 0 || row >= model_->rowCount()) {
+        if (selectionModel()->currentIndex().isValid())
+            selectionModel()->clear();
+    } else if (currentIndex().row() != row || !selectionModel()->isRowSelected(row, {})) {
+        int col = currentIndex().column();
+        if (col < 0 || isColumnHidden(col)) {
+            col = 0;
+            while (col < model_->columnCount() - 1 && isColumnHidden(col))
+                ++col;
+        }
+        const QModelIndex idx = model_->index(row, col);
+        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        scrollTo(idx);
+    }
+    --syncing_;
+}
+
+bool DBGrid::moveToRow(int row)
+{
+    db::Query* q = model_->dataset();
+    if (!q || row < 0 || row >= q->rowCount())
+        return false;
+    if (q->currentRow() == row)
+        return true;
+    ++syncing_;
+    const bool ok = guarded([q, row] { q->setRecNo(row + 1); });
+    --syncing_;
+    if (q->currentRow() != row) {
+        // Refused (a rule aborted the move): show the dataset's row again once Qt is done here.
+        QMetaObject::invokeMethod(
+            this, [this] { followDataset(); }, Qt::QueuedConnection);
+        return false;
+    }
+    followDataset();
+    return ok;
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid() || current.row() == previous.row())
+        return;
+    moveToRow(current.row());
+}
+
+bool DBGrid::searchFor(const QString& typed)
+{
+    db::Query* q = model_->dataset();
+    if (!q || typed.isEmpty())
+        return false;
+    int col = currentIndex().column();
+    if (col < 0 || isColumnHidden(col)) {
+        col = -1;
+        for (int i = 0; i < model_->columnCount(); ++i)
+            if (!isColumnHidden(i)) {
+                col = i;
+                break;
+            }
+    }
+    if (col < 0)
+        return false;
+    const QString needle = text::fold(typed);
+    const int n = model_->rowCount();
+    for (int r = 0; r < n; ++r) {
+        const QString hay = model_->displayText(r, col);
+        if (hay.size() < typed.size())
+            continue;
+        if (text::fold(hay.left(typed.size() * 2 + 2)).startsWith(needle)) {
+            if (moveToRow(r)) {
+                const QModelIndex idx = model_->index(r, col);
+                ++syncing_;
+                selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                scrollTo(idx);
+                --syncing_;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* e)
+{
+    Q_EMIT keyPressed(e->key(), e->modifiers());
+    const QModelIndex cur = currentIndex();
+    const bool cellEditable = cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable);
+    if (incremental_ && !cellEditable && state() != EditingState) {
+        const QString t = e->text();
+        const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (lastKey_.isValid() && lastKey_.elapsed() > 1500)
+            search_.clear();
+        if (plain && e->key() == Qt::Key_Backspace && !search_.isEmpty()) {
+            search_.chop(1);
+            lastKey_.restart();
+            if (!search_.isEmpty())
+                searchFor(search_);
+            e->accept();
+            return;
+        }
+        if (plain && !t.isEmpty() && t.at(0).isPrint()) {
+            lastKey_.restart();
+            if (searchFor(search_ + t))
+                search_ += t;
+            e->accept();
+            return;
+        }
+        if (e->key() != Qt::Key_Shift)
+            search_.clear();
+    }
+    QTableView::keyPressEvent(e);
+}
+
+void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    QTableView::mouseDoubleClickEvent(e);
+    if (indexAt(e->position().toPoint()).isValid())
+        Q_EMIT doubleClicked();
+}
+
+DBGrid::DisplayTable DBGrid::displayRows() const
+{
+    DisplayTable t;
+    QVector<int> cols;
+    const auto& declared = model_->columns();
+    for (int i = 0; i < declared.size(); ++i)
+        if (!isColumnHidden(i) && declared[i].visible) {
+            cols << i;
+            t.captions << declared[i].caption;
+            t.widths << declared[i].width;
+        }
+    const int n = model_->rowCount();
+    t.rows.reserve(n);
+    t.values.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QStringList texts;
+        QVariantList values;
+        for (int c : cols) {
+            const QString s = model_->displayText(r, c);
+            texts << s;
+            values << (declared[c].display ? QVariant(s) : model_->value(r, c));
+        }
+        t.rows << texts;
+        t.values << values;
+    }
+    return t;
+}
+
+void DBGrid::applyStyleSheet(const GridStyleSheet& sheet)
+{
+    setBackgroundStyle(sheet.background);
+    setContentStyle(sheet.content);
+    setSelectionStyle(sheet.selection, sheet.inactive);
+    setHeaderStyle(sheet.header);
+}
+
+void DBGrid::setContentStyle(const Style& s)
+{
+    model_->setContentStyle(s);
+    if (s.font) {
+        setFont(*s.font);
+        verticalHeader()->setDefaultSectionSize(QFontMetrics(*s.font).height() + 6);
+    }
+}
+
+void DBGrid::setBackgroundStyle(const Style& s)
+{
+    if (!s.background)
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Base, *s.background);
+    p.setColor(QPalette::Window, *s.background);
+    setPalette(p);
+}
+
+void DBGrid::setSelectionStyle(const Style& s, const Style& inactive)
+{
+    QPalette p = palette();
+    for (auto group : { QPalette::Active, QPalette::Inactive }) {
+        const Style& st = group == QPalette::Active ? s : inactive;
+        if (st.background)
+            p.setColor(group, QPalette::Highlight, *st.background);
+        if (st.text)
+            p.setColor(group, QPalette::HighlightedText, *st.text);
+    }
+    setPalette(p);
+}
+
+void DBGrid::setHeaderStyle(const Style& s)
+{
+    QString rule = QStringLiteral("QHeaderView::section { padding: 2px; border: 0px; border-right: 1px solid #3c3c3c;");
+    if (s.background)
+        rule += QStringLiteral(" background-color: %1;").arg(css(*s.background));
+    if (s.text)
+        rule += QStringLiteral(" color: %1;").arg(css(*s.text));
+    rule += QStringLiteral(" }");
+    if (s.background) // the strip right of the last column
+        rule += QStringLiteral(" QHeaderView { background-color: %1; }").arg(css(*s.background));
+    horizontalHeader()->setStyleSheet(rule);
+    if (s.font)
+        horizontalHeader()->setFont(*s.font);
+}
+
+void DBGrid::setCellStyle(CellStyleFn fn)
+{
+    model_->setCellStyle(std::move(fn));
+    viewport()->update();
+}
+
+} // namespace ui

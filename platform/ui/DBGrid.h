@@ -1,0 +1,157 @@
+#pragma once
+
+// A grid over a live dataset: QueryModel (rows of db::Query as a table model) and DBGrid
+// (the table view whose current row is the dataset's current record, both ways).
+
+#include "Styles.h"
+#include "db/Query.h"
+
+#include <QAbstractTableModel>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+
+namespace ui
+{
+
+// Display text of a cell from its value; `row` lets it read other columns (dataset->valueAt).
+using DisplayFn = std::function<QString(const QVariant& value, int row)>;
+// Style of one cell, or null for the grid's content style.
+using CellStyleFn = std::function<const Style*(int row, int column)>;
+
+// One declared column.
+struct GridColumn {
+    QString fieldName; // upper case; a field the dataset does not have shows empty
+    QString caption;
+    int width = 80;
+    bool visible = true;
+    bool checkBox = false; // shows a check box: checked when the value equals checkedValue
+    QVariant checkedValue = 1;
+    QVariant uncheckedValue = 0;
+    bool editable = false; // edited in the cell (the dataset goes into edit)
+    Qt::Alignment alignment = {}; // default: numbers right, the rest left
+    DisplayFn display; // optional display text
+};
+
+// The dataset's rows as a table of the declared columns. Resets only on rowsReset; a changed
+// row gives dataChanged for that row.
+class QueryModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit QueryModel(QObject* parent = nullptr);
+
+    void setDataSource(db::DataSource* ds);
+    db::DataSource* dataSource() const { return ds_; }
+    db::Query* dataset() const; // null when unbound, disabled or inactive
+
+    int addColumn(const GridColumn& c);
+    void clearColumns();
+    const QVector<GridColumn>& columns() const { return cols_; }
+    GridColumn& column(int i) { return cols_[i]; } // call columnsChanged() after changing it
+    void columnsChanged();
+    int columnOf(const QString& fieldName) const; // -1 when not declared
+    int fieldIndex(int column) const; // dataset column, -1 when the field does not exist
+
+    QVariant value(int row, int column) const; // raw value (null when no field)
+    QString displayText(int row, int column) const;
+    void setCellStyle(CellStyleFn fn) { cellStyle_ = std::move(fn); }
+    void setContentStyle(const Style& s);
+    const Style& contentStyle() const { return content_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+private:
+    void reset();
+    void resolveFields();
+    QPointer<db::DataSource> ds_;
+    QList<QMetaObject::Connection> links_;
+    QVector<GridColumn> cols_;
+    QVector<int> fieldIdx_;
+    QVector<db::FieldKind> kinds_;
+    int rows_ = 0;
+    CellStyleFn cellStyle_;
+    Style content_;
+};
+
+// Read-only table view over a DataSource (cells editable only in columns declared editable).
+// Moving in the grid moves the dataset (setRecNo, guarded); the dataset's moves select the row.
+class DBGrid : public QTableView
+{
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget* parent = nullptr);
+
+    void setDataSource(db::DataSource* ds);
+    db::DataSource* dataSource() const;
+    QueryModel* queryModel() const { return model_; }
+
+    // Columns, in order. Return the column's index.
+    int addColumn(const QString& fieldName, const QString& caption, int width = 80, bool visible = true);
+    int addCheckColumn(const QString& fieldName, const QString& caption, int width = 50, bool visible = true);
+    void setColumnDisplay(int column, DisplayFn fn);
+    void setColumnEditable(int column, bool editable);
+    void setColumnVisible(int column, bool visible);
+    void setColumnCaption(int column, const QString& caption);
+    void setColumnAlignment(int column, Qt::Alignment a);
+    int columnOf(const QString& fieldName) const { return model_->columnOf(fieldName); }
+    int declaredColumnCount() const { return model_->columns().size(); }
+    const GridColumn& declaredColumn(int i) const { return model_->columns()[i]; }
+    void clearColumns();
+
+    // Typing letters moves to the first row whose text in the focused column starts with them
+    // (no case, no accents); a pause of a second and a half starts a new search.
+    void setIncrementalSearch(bool on) { incremental_ = on; }
+    bool incrementalSearch() const { return incremental_; }
+    QString searchText() const { return search_; }
+
+    // The grid as shown: visible columns' captions and every row's display texts (for exports);
+    // `values` holds the raw values (display texts where a column has a display callback).
+    struct DisplayTable {
+        QStringList captions;
+        QVector<QStringList> rows;
+        QVector<QVariantList> values;
+        QVector<int> widths;
+    };
+    DisplayTable displayRows() const;
+    QString displayText(int row, int column) const { return model_->displayText(row, column); }
+
+    // Styles.
+    void applyStyleSheet(const GridStyleSheet& sheet);
+    void setContentStyle(const Style& s);
+    void setBackgroundStyle(const Style& s);
+    void setSelectionStyle(const Style& s, const Style& inactive);
+    void setHeaderStyle(const Style& s);
+    void setCellStyle(CellStyleFn fn); // per-cell override (row-style events)
+
+    // Moves the dataset to a row of the grid (0-based), guarded; false when refused.
+    bool moveToRow(int row);
+
+Q_SIGNALS:
+    void doubleClicked(); // double click on a row
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void followDataset();
+    void applyColumns();
+    bool searchFor(const QString& text);
+    QueryModel* model_;
+    bool incremental_ = false;
+    QString search_;
+    QElapsedTimer lastKey_;
+    int syncing_ = 0;
+    bool applying_ = false;
+};
+
+} // namespace ui
