@@ -1,1 +1,20 @@
-int main(){return 0;}
+// Tavomera, the clinic-management program. Started in a folder holding ini.ini (the database
+// location); creates the main window only, which connects and shows the login.
+#include "fprincipal.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavomera"));
+    clinic::Fpai = new clinic::TFpai;
+    // Fill the screen also where no window manager maximises.
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        clinic::Fpai->setGeometry(screen->availableGeometry());
+    clinic::Fpai->showMaximized();
+    const int rc = app.exec();
+    delete clinic::Fpai;
+    return rc;
+}

@@ -1,0 +1,170 @@
+// The patient list with many patients: opening the whole list, the quick search by an accented
+// name fragment and the filter by town, each run through the list window itself (its SQL, the
+// live query and the grid) and printed next to the bare client loop fetching the same SQL.
+//
+//   bench_patients [patients]   (default 100000)
+#include "BenchSupport.h"
+#include "Ucrm.h"
+#include "fprincipal.h"
+#include "ui/DBGrid.h"
+#include "ui/Dialogs.h"
+#include "ui/Guard.h"
+#include "ui/VerticalGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <malloc.h>
+
+using clinic::Fcrm;
+
+namespace
+{
+
+void seed(db::Connection& c, int patients)
+{
+    c.execute(QStringLiteral(
+        "insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, editar_dados, "
+        "eliminar_dados, administrador, todos_pacientes, activo) values (1, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, 1)"));
+    // Ten names in turn (one in ten is a "Conceição"), one patient in fifty in Porto.
+    c.execute(QStringLiteral(
+        "execute block as declare i integer = 0; begin "
+        "while (i < %1) do begin "
+        "insert into paciente (num_paciente, nome, morada, localidade, cod_postal, email, contacto1, contacto2, "
+        "data_nascimento, sexo, profissao, contribuinte, num_bi, cartao_utente, num_processo, responsavel, regra) "
+        "values (0, decode(mod(:i, 10), 0, 'João Gonçalves', 1, 'Maria da Conceição', 2, 'Ana D''Almeida', "
+        "3, 'José Álvaro Antunes', 4, 'Rita Sá', 5, 'Pedro Reis', 6, 'Sofia Lima', 7, 'Inês Araújo', "
+        "8, 'Tomás Gonçalo', 'Luísa Brás') || ' ' || :i, "
+        "'Rua da Conceição ' || mod(:i, 300), iif(mod(:i, 50) = 0, 'Porto', 'Localidade ' || mod(:i, 49)), "
+        "'4000-' || mod(:i, 999), 'p' || :i || '@exemplo.pt', '91' || lpad(:i, 7, '0'), '22' || lpad(:i, 7, '0'), "
+        "dateadd(-mod(:i, 30000) day to date '2020-01-01'), 1 + mod(:i, 2), 'Profissão', lpad(:i, 9, '0'), "
+        "lpad(:i, 8, '0'), lpad(:i, 9, '1'), :i, 1, mod(:i, 2)); i = i + 1; end end")
+                  .arg(patients));
+}
+
+db::Connection* Fpai_connection()
+{
+    return clinic::Fpai->IBODatabase1;
+}
+
+double timeUi(const std::function<void()>& action, int runs = 3)
+{
+    return bench::timeMs(
+        [&] {
+            ui::guarded(action);
+            QApplication::processEvents(); // the grid's layout and paint of the new rows
+        },
+        runs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int patients = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+
+    // No box may wait for a user here: print it instead.
+    ui::Dialogs::setHandler([](ui::BoxKind, const QString& text) {
+        std::printf("box: %s\n", qPrintable(text));
+        return ui::Answer { false, {}, {} };
+    });
+
+    auto c = bench::scratchDatabase(QStringLiteral("patients"));
+    {
+        QElapsedTimer t;
+        t.start();
+        seed(*c, patients);
+        std::printf("%d patients seeded in %.1f s\n", patients, t.elapsed() / 1000.0);
+    }
+    const QString path = c->databaseName;
+
+    QTemporaryDir work;
+    {
+        QFile ini(work.filePath(QStringLiteral("ini.ini")));
+        ini.open(QIODevice::WriteOnly);
+        ini.write("CAMINHO_BD\r\n" + path.toUtf8() + "\r\n");
+    }
+    QDir::setCurrent(work.path());
+
+    auto* main = new clinic::TFpai;
+    main->resize(1280, 900);
+    main->show();
+    QApplication::processEvents();
+    main->cxutilizador->setCurrentIndex(0);
+    main->cxpassword->setText(QStringLiteral("ana123"));
+
+    // What the user waits for at login: the list window created, its cursors opened, shown.
+    QElapsedTimer login;
+    login.start();
+    ui::guarded([&] { main->Button1Click(); });
+    QApplication::processEvents();
+    const double loginMs = double(login.nsecsElapsed()) / 1e6;
+    if (!Fcrm) {
+        std::printf("login failed\n");
+        return 1;
+    }
+    std::printf("login to the list shown: %.1f ms (%d rows)\n", loginMs, Fcrm->Qcrm->recordCount());
+
+    // Memory: the list closed and its memory handed back, then loaded once more.
+    Fcrm->Qcrm->close();
+    malloc_trim(0);
+    const qint64 before = bench::residentBytes();
+    Fcrm->cxButton7Click();
+    QApplication::processEvents();
+    const qint64 after = bench::residentBytes();
+    const int rows = Fcrm->Qcrm->recordCount();
+    std::printf("rows %d, memory per loaded row %.0f bytes\n", rows, double(after - before) / std::max(1, rows));
+
+    // 1. The whole list (reload button).
+    {
+        const double live = timeUi([] { Fcrm->cxButton7Click(); });
+        const QString sql = Fcrm->Qcrm->sql().text();
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        bench::report(QStringLiteral("whole list (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        // The same statement through a live query with no grid on it: what the window adds.
+        db::Query plain(Fpai_connection());
+        plain.sql().add(sql);
+        double alone = 1e300;
+        for (int i = 0; i < 3; ++i) {
+            plain.close();
+            alone = std::min(alone, bench::timeMs([&] { plain.open(); }, 1));
+        }
+        bench::report(QStringLiteral("  same SQL, db::Query without the window"), alone, bare);
+    }
+
+    // 2. Quick search by an accented fragment of a name.
+    {
+        Fcrm->cxbd->setText(QStringLiteral("conceição"));
+        const double live = timeUi([] { Fcrm->cxButton26Click(); });
+        const QString sql = Fcrm->Qcrm->sql().text();
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        bench::report(
+            QStringLiteral("quick search \"conceição\" (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        Fcrm->cxbd->setText(QStringLiteral("91 000 1234"));
+        const double livePhone = timeUi([] { Fcrm->cxButton26Click(); });
+        const QString sqlPhone = Fcrm->Qcrm->sql().text();
+        const double barePhone = bench::timeMs([&] { bench::bareFetch(*c, sqlPhone); });
+        bench::report(
+            QStringLiteral("quick search by phone (%1 rows)").arg(Fcrm->Qcrm->recordCount()), livePhone, barePhone);
+    }
+
+    // 3. Filter by town.
+    {
+        Fcrm->cxVerticalGrid1->setValue(Fcrm->cxVerticalGridLocalidade, QStringLiteral("porto"));
+        const double live = timeUi([] { Fcrm->cxButton5Click(); });
+        const QString sql = Fcrm->Qcrm->sql().text();
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        bench::report(QStringLiteral("filter by town (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+    }
+
+    delete main;
+    return 0;
+}
