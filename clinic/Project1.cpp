@@ -1,13 +1,16 @@
 // Tavomera, the clinic-management program. Started in a folder holding ini.ini (the database
 // location); creates the main window only, which connects and shows the login.
 #include "fprincipal.h"
+#include "ui/StopSignals.h"
 
 #include <QApplication>
 #include <QScreen>
 
 int main(int argc, char* argv[])
 {
+    const int stopFd = ui::blockStopSignals();
     QApplication app(argc, argv);
+    ui::quitOnStopSignals(stopFd, app);
     QApplication::setApplicationName(QStringLiteral("Tavomera"));
     clinic::Fpai = new clinic::TFpai;
     // Fill the screen also where no window manager maximises.

@@ -512,7 +512,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     cxGrid2->setLegendVisible(false);
     cxGrid2->setBarLabelsVisible(true);
     cxGrid2->setValueAxisVisible(false); // the numbers are on the bars; the names need the width
-    cxGrid2->setCategoryFont(QFont(QStringLiteral("Tahoma"), 7));
+    cxGrid2->setCategoryFont(QFont(QStringLiteral("Tahoma"), 8));
     cxGrid2->setSeriesTitles({ QStringLiteral("valor") });
     leftLayout->addWidget(Image7);
     leftLayout->addWidget(Label3);

@@ -709,18 +709,6 @@ private Q_SLOTS:
         QCOMPARE(w->dxsala_espera->at(again).cor, 1);
         QCOMPARE(cell(*w, again, WaitingList::Tempo_espera), QStringLiteral("00:10"));
 
-        if (qEnvironmentVariableIsSet("SALA_SHOT")) {
-            w->cxGrid1->setCurrentIndex(w->dxsala_espera->index(1, 1));
-            QTest::qWait(200);
-            w->grab().save(QStringLiteral("/tmp/sala_shot.png"));
-            clinic::Tfgrafico g(Fpai);
-            g.cxDateEdit1->setDate(day);
-            g.cxDateEdit2->setDate(day);
-            g.show();
-            g.cxButton1->click();
-            QTest::qWait(50);
-            g.grab().save(QStringLiteral("/tmp/grafico_shot.png"));
-        }
         // The navigation pictures.
         w->Image6->click();
         QCOMPARE(w->currentRow(), w->dxsala_espera->count() - 1);

@@ -1,0 +1,13 @@
+#pragma once
+
+class QCoreApplication;
+
+namespace ui {
+
+// SIGTERM and SIGINT must not reach the embedded Firebird engine's threads: delivered there, they
+// leave the final detach waiting for ever. Call blockStopSignals() first thing in main, before
+// any thread exists; quitOnStopSignals() then ends the event loop normally when one arrives.
+int blockStopSignals();
+void quitOnStopSignals(int descriptor, QCoreApplication& app);
+
+} // namespace ui
