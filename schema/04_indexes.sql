@@ -1,6 +1,8 @@
 /* Indexes for the ways the windows reach the larger tables. */
 
 CREATE INDEX IX_AGENDA_INICIO        ON AGENDA (DATAHORA_INICIO);
+-- The overlap and simultaneous-booking tests bound both ends of a booking.
+CREATE INDEX IX_AGENDA_FIM           ON AGENDA (DATAHORA_FIM);
 CREATE INDEX IX_AGENDA_RESOURCE      ON AGENDA (RESOURCE_ID);
 CREATE INDEX IX_AGENDA_PACIENTE      ON AGENDA (NUM_PACIENTE);
 

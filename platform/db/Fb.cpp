@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QStringDecoder>
 #include <cmath>
+#include <climits>
 #include <cstring>
 
 namespace db::fb {
@@ -68,6 +69,170 @@ QString fromWin1252(const char* data, int size)
         o[i] = (b >= 0x80 && b < 0xA0 && cp1252High[b - 0x80]) ? QChar(cp1252High[b - 0x80]) : QChar(b);
     }
     return out;
+}
+
+namespace {
+enum Tag : char { TNull, TText, TUtf16, TInt, TDouble, TDate, TTime, TStamp, TBytes, TBool };
+
+void putLen(QByteArray& out, quint32 n) { out.append(reinterpret_cast<const char*>(&n), 4); }
+template <class T>
+void putPod(QByteArray& out, Tag tag, const T& v)
+{
+    out.append(char(tag));
+    out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+void putBlock(QByteArray& out, Tag tag, const char* data, qsizetype size)
+{
+    out.append(char(tag));
+    putLen(out, quint32(size));
+    out.append(data, size);
+}
+bool encodable1252(const QString& text, QByteArray& bytes)
+{
+    try {
+        bytes = toWin1252(text);
+        return true;
+    } catch (const DbError&) {
+        return false;
+    }
+}
+} // namespace
+
+void packValue(QByteArray& out, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull()) {
+        out.append(char(TNull));
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::QString: {
+        const QString text = v.toString();
+        QByteArray bytes;
+        if (encodable1252(text, bytes))
+            putBlock(out, TText, bytes.constData(), bytes.size());
+        else
+            putBlock(out, TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        return;
+    }
+    case QMetaType::Bool:
+        putPod(out, TBool, char(v.toBool()));
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        putPod(out, TInt, qint64(v.toLongLong()));
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        putPod(out, TDouble, v.toDouble());
+        return;
+    case QMetaType::QDate:
+        putPod(out, TDate, encodeDate(v.toDate()));
+        return;
+    case QMetaType::QTime:
+        putPod(out, TTime, encodeTime(v.toTime()));
+        return;
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        const ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+        putPod(out, TStamp, ts);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        putBlock(out, TBytes, b.constData(), b.size());
+        return;
+    }
+    default: {
+        const QString text = v.toString();
+        putBlock(out, TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        return;
+    }
+    }
+}
+
+QVariant unpackAt(const QByteArray& row, int column)
+{
+    const char* p = row.constData();
+    const char* end = p + row.size();
+    auto len = [](const char* q) {
+        quint32 n;
+        std::memcpy(&n, q, 4);
+        return n;
+    };
+    for (int c = 0; p < end; ++c) {
+        const Tag tag = Tag(*p++);
+        const bool here = c == column;
+        switch (tag) {
+        case TNull:
+            if (here)
+                return {};
+            break;
+        case TText:
+        case TUtf16:
+        case TBytes: {
+            const quint32 n = len(p);
+            p += 4;
+            if (here) {
+                if (tag == TText)
+                    return fromWin1252(p, int(n));
+                if (tag == TUtf16)
+                    return QString(reinterpret_cast<const QChar*>(p), n / 2);
+                return QByteArray(p, n);
+            }
+            p += n;
+            break;
+        }
+        case TInt: {
+            if (here) {
+                qint64 v;
+                std::memcpy(&v, p, 8);
+                if (v >= INT_MIN && v <= INT_MAX)
+                    return int(v);
+                return v;
+            }
+            p += 8;
+            break;
+        }
+        case TDouble: {
+            if (here) {
+                double v;
+                std::memcpy(&v, p, 8);
+                return v;
+            }
+            p += 8;
+            break;
+        }
+        case TDate:
+        case TTime: {
+            if (here) {
+                quint32 v;
+                std::memcpy(&v, p, 4);
+                return tag == TDate ? QVariant(decodeDate(ISC_DATE(v))) : QVariant(decodeTime(ISC_TIME(v)));
+            }
+            p += 4;
+            break;
+        }
+        case TStamp: {
+            if (here) {
+                ISC_TIMESTAMP ts;
+                std::memcpy(&ts, p, sizeof ts);
+                return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+            }
+            p += sizeof(ISC_TIMESTAMP);
+            break;
+        }
+        case TBool:
+            if (here)
+                return bool(*p);
+            p += 1;
+            break;
+        }
+    }
+    return {};
 }
 
 ParsedSql parseParams(const QString& sql)
@@ -378,6 +543,53 @@ int Statement::rowsAffected()
             total += n;
     }
     return total;
+}
+
+QByteArray Statement::packedRow()
+{
+    QByteArray out;
+    const int n = out_.count();
+    out.reserve(n * 6);
+    for (int column = 0; column < n; ++column) {
+        XSQLVAR& v = out_.var(column);
+        if ((v.sqltype & 1) && *v.sqlind < 0) {
+            out.append(char(TNull));
+            continue;
+        }
+        const char* d = v.sqldata;
+        switch (v.sqltype & ~1) {
+        case SQL_TEXT: {
+            int end = v.sqllen;
+            if (v.sqlsubtype != 1)
+                while (end > 0 && d[end - 1] == ' ')
+                    --end;
+            putBlock(out, v.sqlsubtype == 1 ? TBytes : TText, d, end);
+            break;
+        }
+        case SQL_VARYING: {
+            short len;
+            std::memcpy(&len, d, 2);
+            putBlock(out, v.sqlsubtype == 1 ? TBytes : TText, d + 2, len);
+            break;
+        }
+        case SQL_TYPE_DATE:
+            putPod(out, TDate, *reinterpret_cast<const ISC_DATE*>(d));
+            break;
+        case SQL_TYPE_TIME:
+            putPod(out, TTime, *reinterpret_cast<const ISC_TIME*>(d));
+            break;
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, d, sizeof ts);
+            putPod(out, TStamp, ts);
+            break;
+        }
+        default:
+            packValue(out, value(column));
+            break;
+        }
+    }
+    return out;
 }
 
 QVariant Statement::value(int column)

@@ -37,6 +37,11 @@ private:
     friend class Statement;
 };
 
+// Rows held by a query are packed: one byte array per row, each column a tag and its payload
+// (text in the database's own code page), so a large list costs a fraction of a QVariant per cell.
+void packValue(QByteArray& out, const QVariant& v);
+QVariant unpackAt(const QByteArray& row, int column);
+
 // A prepared statement inside one transaction.
 class Statement {
 public:
@@ -51,6 +56,7 @@ public:
     bool fetch();                          // false at the end
     int rowsAffected();
     QVariant value(int column);            // of the current output row
+    QByteArray packedRow();                // the current output row, packed
 
 private:
     FB_API_HANDLE* db_;

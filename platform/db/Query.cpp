@@ -302,7 +302,7 @@ void Query::open()
         events.beforeOpen(*this);
     conn_->ensureConnected();
 
-    QVector<Row> rows;
+    QVector<QByteArray> rows;
     QStringList names, columns, tables;
     QVector<FieldKind> kinds;
     QVector<int> sizes;
@@ -325,13 +325,8 @@ void Query::open()
             sizes << size;
         }
         if (s.type() == isc_info_sql_stmt_select || s.type() == isc_info_sql_stmt_select_for_upd) {
-            const int n = out.count();
-            while (s.fetch()) {
-                Row r(n);
-                for (int i = 0; i < n; ++i)
-                    r[i] = s.value(i);
-                rows.append(std::move(r));
-            }
+            while (s.fetch())
+                rows.append(s.packedRow());
         }
     });
 
@@ -421,32 +416,45 @@ void Query::refresh()
         return;
     checkBrowseMode();
     const int keyCol = keyField_.isEmpty() || !findField(keyField_) ? -1 : findField(keyField_)->index();
-    const QVariant key = keyCol >= 0 && current_ >= 0 ? rows_[current_][keyCol] : QVariant();
+    const QVariant key = keyCol >= 0 && current_ >= 0 ? cell(current_, keyCol) : QVariant();
     const int oldRow = current_;
-    QVector<Row> rows;
+    QVector<QByteArray> rows;
     conn_->transaction().run([&](unsigned int* tr) {
         fb::Statement s(conn_->handlePtr(), tr, sql_.text());
         s.bind(paramValues(s.paramNames()));
         s.execute();
-        const int n = s.output().count();
-        while (s.fetch()) {
-            Row r(n);
-            for (int i = 0; i < n; ++i)
-                r[i] = s.value(i);
-            rows.append(std::move(r));
-        }
+        while (s.fetch())
+            rows.append(s.packedRow());
     });
     rows_ = std::move(rows);
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (keyCol >= 0 && key.isValid())
         for (int i = 0; i < rows_.size(); ++i)
-            if (rows_[i][keyCol] == key) {
+            if (cell(i, keyCol) == key) {
                 current_ = i;
                 break;
             }
     bof_ = current_ <= 0;
     eof_ = rows_.isEmpty();
     signalAll();
+}
+
+QVariant Query::cell(int row, int column) const { return fb::unpackAt(rows_[row], column); }
+
+Query::Row Query::unpack(int row) const
+{
+    Row r(fieldList_.size());
+    for (int c = 0; c < r.size(); ++c)
+        r[c] = cell(row, c);
+    return r;
+}
+
+QByteArray Query::pack(const Row& row)
+{
+    QByteArray out;
+    for (const QVariant& v : row)
+        fb::packValue(out, v);
+    return out;
 }
 
 Query::Row Query::readRowByKey(const QVariant& key)
@@ -482,12 +490,14 @@ void Query::refreshRecord()
     Field* k = findField(keyField_);
     if (!k)
         return;
-    const Row fresh = readRowByKey(rows_[current_][k->index()]);
+    const Row fresh = readRowByKey(cell(current_, k->index()));
     if (fresh.isEmpty())
         return;
+    Row row = unpack(current_);
     for (Field* f : fieldList_)
         if (f->tableName() == updateTable_)
-            rows_[current_][f->index()] = fresh[f->index()];
+            row[f->index()] = fresh[f->index()];
+    rows_[current_] = pack(row);
     if (!controlsDisabled_) {
         Q_EMIT rowChanged(current_);
         Q_EMIT currentChanged();
@@ -653,7 +663,7 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
     for (int r = 0; r < rows_.size(); ++r) {
         bool ok = true;
         for (int i = 0; ok && i < cols.size(); ++i)
-            ok = matches(rows_[r][cols[i]], i < want.size() ? want[i] : QVariant(), options);
+            ok = matches(cell(r, cols[i]), i < want.size() ? want[i] : QVariant(), options);
         if (ok) {
             if (r != current_)
                 doScroll(r);
@@ -694,7 +704,7 @@ void Query::insert()
         events.beforeScroll(*this);
     buffer_ = Row(fieldList_.size());
     changed_ = QVector<bool>(fieldList_.size(), false);
-    rows_.append(buffer_);
+    rows_.append(pack(buffer_));
     current_ = int(rows_.size()) - 1;
     bof_ = eof_ = false;
     state_ = Insert;
@@ -720,7 +730,7 @@ void Query::edit()
     }
     if (events.beforeEdit)
         events.beforeEdit(*this);
-    buffer_ = rows_[current_];
+    buffer_ = unpack(current_);
     changed_ = QVector<bool>(fieldList_.size(), false);
     modified_ = false;
     setState(Edit);
@@ -734,14 +744,14 @@ QVariant Query::currentValue(int column) const
         return buffer_.value(column);
     if (current_ < 0 || current_ >= rows_.size())
         return {};
-    return rows_[current_].value(column);
+    return cell(current_, column);
 }
 
 QVariant Query::originalValue(int column) const
 {
     if (state_ == Insert || current_ < 0 || current_ >= rows_.size())
         return {};
-    return rows_[current_].value(column);
+    return cell(current_, column);
 }
 
 QVariant Query::valueAt(int row, int column) const
@@ -750,7 +760,7 @@ QVariant Query::valueAt(int row, int column) const
         return buffer_.value(column);
     if (row < 0 || row >= rows_.size())
         return {};
-    return rows_[row].value(column);
+    return cell(row, column);
 }
 
 void Query::setCurrentValue(int column, const QVariant& v)
@@ -817,11 +827,11 @@ void Query::post()
         if (key)
             buffer_[key->index()] = newKey;
     } else {
-        const QVariant oldKey = key ? rows_[current_][key->index()] : QVariant();
+        const QVariant oldKey = key ? cell(current_, key->index()) : QVariant();
         for (Field* f : fieldList_) {
             if (f->tableName() != updateTable_ || f->columnName().isEmpty() || !changed_[f->index()])
                 continue;
-            if (sameValue(buffer_[f->index()], rows_[current_][f->index()]))
+            if (sameValue(buffer_[f->index()], cell(current_, f->index())))
                 continue;
             cols << f->columnName() + QStringLiteral(" = ?");
             values << buffer_[f->index()];
@@ -834,7 +844,7 @@ void Query::post()
                            values);
         }
     }
-    rows_[current_] = buffer_;
+    rows_[current_] = pack(buffer_);
     buffer_.clear();
     modified_ = false;
     state_ = Browse;
@@ -896,7 +906,7 @@ void Query::remove()
     Field* key = findField(keyField_);
     if (readOnly_ || !key)
         throw std::runtime_error(QStringLiteral("Estes dados não podem ser eliminados.").toStdString());
-    conn_->execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), {rows_[current_][key->index()]});
+    conn_->execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), {cell(current_, key->index())});
     rows_.remove(current_);
     current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
     bof_ = current_ <= 0;

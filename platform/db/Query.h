@@ -189,6 +189,9 @@ private:
     void masterMoved();
     QVariantList paramValues(const QStringList& names) const;
     Row readRowByKey(const QVariant& key);
+    QVariant cell(int row, int column) const;
+    Row unpack(int row) const;
+    static QByteArray pack(const Row& row);
     void signalAll();
 
     Connection* conn_;
@@ -201,7 +204,7 @@ private:
     bool readOnly_ = false;
 
     State state_ = Inactive;
-    QVector<Row> rows_;
+    QVector<QByteArray> rows_; // packed, see fb::packValue
     Row buffer_;      // the record being edited or inserted
     int current_ = -1;
     bool bof_ = true, eof_ = true;

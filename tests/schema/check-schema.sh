@@ -228,7 +228,7 @@ check "widest rows fit (newsletter, historico_paciente, log_cliente)" "30000 300
 
 # --- indexes -----------------------------------------------------------------
 
-check "indexes" "AGENDA:DATAHORA_INICIO AGENDA:NUM_PACIENTE AGENDA:RESOURCE_ID ANEXOS_PACIENTE:NUM_PACIENTE FERIADOS:DATA HISTORICO_PACIENTE:NUM_PACIENTE LANCAMENTO_SESSOES:NUM_PACIENTE LOG_CLIENTE:NUM_CLIENTE SALA_ESPERA:DATA SALA_ESPERA:NUM_PACIENTE" \
+check "indexes" "AGENDA:DATAHORA_FIM AGENDA:DATAHORA_INICIO AGENDA:NUM_PACIENTE AGENDA:RESOURCE_ID ANEXOS_PACIENTE:NUM_PACIENTE FERIADOS:DATA HISTORICO_PACIENTE:NUM_PACIENTE LANCAMENTO_SESSOES:NUM_PACIENTE LOG_CLIENTE:NUM_CLIENTE SALA_ESPERA:DATA SALA_ESPERA:NUM_PACIENTE" \
     "$(sql1 "select trim(i.rdb\$relation_name) || ':' || trim(s.rdb\$field_name)
       from rdb\$indices i join rdb\$index_segments s on s.rdb\$index_name = i.rdb\$index_name
       where coalesce(i.rdb\$system_flag, 0) = 0
