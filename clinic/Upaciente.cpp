@@ -287,11 +287,74 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 // ---------------------------------------------------------------- grid delegates
 
-EllipsisDelegate::EllipsisDelegate(bool alone, std::function<void(int)> clicked, QObject* parent)
-    : QStyledItemDelegate(parent)
+QWidget* CellDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    editors_.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
+    if (editor)
+        editors_ << editor;
+    return editor;
+}
+
+void CellDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    // The view hands back every editor it closes, however it closed it.
+    editors_.removeIf([editor](const QPointer<QWidget>& w) { return w.isNull() || w == editor; });
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+void CellDelegate::finishEdit()
+{
+    const auto open = editors_;
+    for (const QPointer<QWidget>& w : open) {
+        if (!w)
+            continue;
+        Q_EMIT commitData(w);
+        if (w) // writing may have reset the view, which closes its editors
+            Q_EMIT closeEditor(w, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void CellDelegate::finishEdits(QAbstractItemView* view)
+{
+    if (!view || !view->model())
+        return;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (auto* d = qobject_cast<CellDelegate*>(view->itemDelegateForColumn(c)))
+            d->finishEdit();
+    if (auto* d = qobject_cast<CellDelegate*>(view->itemDelegate()))
+        d->finishEdit();
+}
+
+bool CellDelegate::eventFilter(QObject* editor, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        auto* w = qobject_cast<QWidget*>(editor);
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (w && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            Q_EMIT commitData(w);
+            Q_EMIT closeEditor(w, QAbstractItemDelegate::EditNextItem);
+            return true;
+        }
+        // Escape belongs to the cell: what was typed goes, the card is not closed.
+        if (w && key == Qt::Key_Escape) {
+            Q_EMIT closeEditor(w, QAbstractItemDelegate::RevertModelCache);
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(editor, e);
+}
+
+EllipsisDelegate::EllipsisDelegate(QAbstractItemView* view, bool alone, std::function<void(int)> clicked)
+    : CellDelegate(view)
+    , view_(view)
     , alone_(alone)
     , clicked_(std::move(clicked))
 {
+    // The view keeps a click on a cell whose editor is open (or was just closed) to itself; the
+    // button must answer every click, so it sees them first.
+    view_->viewport()->installEventFilter(this);
 }
 
 QRect EllipsisDelegate::buttonRect(const QRect& cell)
@@ -319,31 +382,12 @@ void EllipsisDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
     (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, p, w);
 }
 
-bool EllipsisDelegate::editorEvent(
-    QEvent* e, QAbstractItemModel* model, const QStyleOptionViewItem& option, const QModelIndex& index)
-{
-    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint()))
-            return true; // the release clicks
-    }
-    if (e->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && buttonRect(option.rect).contains(me->position().toPoint())) {
-            if (clicked_)
-                clicked_(index.row());
-            return true;
-        }
-    }
-    return QStyledItemDelegate::editorEvent(e, model, option, index);
-}
-
 QWidget* EllipsisDelegate::createEditor(
     QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (alone_)
         return nullptr;
-    return QStyledItemDelegate::createEditor(parent, option, index);
+    return CellDelegate::createEditor(parent, option, index);
 }
 
 void EllipsisDelegate::updateEditorGeometry(
@@ -354,32 +398,56 @@ void EllipsisDelegate::updateEditorGeometry(
     editor->setGeometry(r);
 }
 
-bool EllipsisDelegate::eventFilter(QObject* editor, QEvent* e)
+QModelIndex EllipsisDelegate::buttonAt(const QPoint& pos) const
 {
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            auto* w = qobject_cast<QWidget*>(editor);
-            Q_EMIT commitData(w);
-            Q_EMIT closeEditor(w, QAbstractItemDelegate::EditNextItem);
-            return true;
-        }
-    }
-    return QStyledItemDelegate::eventFilter(editor, e);
+    const QModelIndex index = view_->indexAt(pos);
+    if (!index.isValid() || view_->itemDelegateForIndex(index) != this || !(index.flags() & Qt::ItemIsEnabled))
+        return {};
+    return buttonRect(view_->visualRect(index)).contains(pos) ? index : QModelIndex();
 }
 
-bool CellDelegate::eventFilter(QObject* editor, QEvent* e)
+bool EllipsisDelegate::eventFilter(QObject* watched, QEvent* e)
 {
-    if (e->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(e)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            auto* w = qobject_cast<QWidget*>(editor);
-            Q_EMIT commitData(w);
-            Q_EMIT closeEditor(w, QAbstractItemDelegate::EditNextItem);
-            return true;
-        }
+    if (watched != view_->viewport())
+        return CellDelegate::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::LeftButton)
+            return false;
+        pressed_ = buttonAt(me->position().toPoint());
+        return pressed_.isValid(); // the release clicks
     }
-    return QStyledItemDelegate::eventFilter(editor, e);
+    case QEvent::MouseMove:
+        return pressed_.isValid();
+    case QEvent::MouseButtonRelease: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::LeftButton || !pressed_.isValid())
+            return false;
+        const QModelIndex pressed = pressed_;
+        pressed_ = QPersistentModelIndex();
+        if (buttonAt(me->position().toPoint()) == pressed)
+            click(pressed);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void EllipsisDelegate::click(const QModelIndex& index)
+{
+    const QPersistentModelIndex target(index);
+    // What was typed in a cell is written first, as leaving the cell writes it: an editor left
+    // open would write its old text over what the button chose.
+    CellDelegate::finishEdits(view_);
+    if (!target.isValid())
+        return;
+    if (clicked_)
+        clicked_(target.row());
+    if (target.isValid() && view_->currentIndex().row() == target.row())
+        view_->setCurrentIndex(target);
 }
 
 // ---------------------------------------------------------------- the card
@@ -783,24 +851,22 @@ void TFpaciente::buildUi()
     cxGridDBTableView2->setItemDelegateForColumn(nome, new CellDelegate(cxGridDBTableView2));
     cxGridDBTableView2->setItemDelegateForColumn(caminho,
         new EllipsisDelegate(
-            false,
+            cxGridDBTableView2, false,
             [this](int row) {
                 ui::guarded([&] {
                     if (cxGridDBTableView2->moveToRow(row))
                         cxGridDBTableView2CAMINHOPropertiesButtonClick();
                 });
-            },
-            cxGridDBTableView2));
+            }));
     cxGridDBTableView2->setItemDelegateForColumn(abrir,
         new EllipsisDelegate(
-            true,
+            cxGridDBTableView2, true,
             [this](int row) {
                 ui::guarded([&] {
                     if (cxGridDBTableView2->moveToRow(row))
                         cxGridDBTableView2ABRIRPropertiesButtonClick();
                 });
-            },
-            cxGridDBTableView2));
+            }));
     cxGridDBTableView2->horizontalHeader()->setSectionResizeMode(caminho, QHeaderView::Stretch);
     cxGridDBTableView2->setTabKeyNavigation(true);
     cxGridDBTableView2->setDataSource(Ds_anexo);
@@ -1467,6 +1533,7 @@ void TFpaciente::Editar1Click()
 
 void TFpaciente::Guardar1Click()
 {
+    CellDelegate::finishEdits(cxGridDBTableView2); // the cell being typed is part of the row
     if (Qanexos->isEditing())
         Qanexos->post();
 }

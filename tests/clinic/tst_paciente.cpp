@@ -56,19 +56,26 @@ QModelIndex cell(ui::DBGrid* grid, const QString& field)
     return grid->model()->index(grid->dataSource()->dataset()->currentRow(), grid->columnOf(field));
 }
 
-// Types into a grid cell as a user does: the first key opens the cell's editor, Enter writes it.
-void typeInCell(ui::DBGrid* grid, const QString& field, const QString& text)
+// The widget of the grid's window that takes the keys: a user's keys go there, not to a widget
+// picked from the grid's children (a closed editor stays among them until it is deleted).
+QWidget* keyTarget(QWidget* w)
 {
-    const QModelIndex idx = cell(grid, field);
-    grid->setCurrentIndex(idx);
+    return w->window()->focusWidget();
+}
+
+// Types into a grid cell as a user does: the first key opens the cell's editor, the rest go to
+// whatever then holds the keys; `leave` is the key that ends the typing (Enter writes the cell
+// and opens the next cell's editor, Escape drops the text; 0 leaves the editor open).
+void typeInCell(ui::DBGrid* grid, const QString& field, const QString& text, int leave = Qt::Key_Return)
+{
+    grid->setCurrentIndex(cell(grid, field));
     grid->setFocus();
-    QTest::keyClick(grid, text.at(0).toLatin1());
-    auto* editor = grid->viewport()->findChild<QLineEdit*>();
-    QVERIFY2(editor, "no cell editor");
+    typeText(grid, text.left(1));
+    QWidget* editor = keyTarget(grid);
+    QVERIFY2(qobject_cast<QLineEdit*>(editor) && editor->parentWidget() == grid->viewport(), "no cell editor");
     typeText(editor, text.mid(1));
-    QTest::keyClick(editor, Qt::Key_Return); // writes and moves to the next cell's editor
-    if (auto* next = grid->viewport()->findChild<QLineEdit*>())
-        QTest::keyClick(next, Qt::Key_Escape);
+    if (leave)
+        QTest::keyClick(editor, Qt::Key(leave));
 }
 
 // Clicks the ellipsis button drawn at the right of a cell.
@@ -585,6 +592,119 @@ private Q_SLOTS:
         QVERIFY(boxes.allAnswered());
         QCOMPARE(k.count(QStringLiteral("select count(*) from anexos_paciente")), 0);
         QCOMPARE(QDir(k.anexos).entryList(QDir::Files), QStringList { QStringLiteral("exame_1.pdf") });
+    }
+
+    // The "..." of the path cell opens the file choice at the first click however the user got
+    // there: an editor open in the name or path cell is written first and leaves nothing that
+    // could later write its old text over the chosen file.
+    void pathButtonWithCellEditor_data()
+    {
+        QTest::addColumn<int>("nameKey"); // how the name cell is left; 0: still being typed
+        QTest::addColumn<QString>("path"); // typed by hand into the path cell's editor
+        QTest::addColumn<int>("pathKey");
+        QTest::addColumn<bool>("active"); // false: the editor never loses the focus to the click
+        QTest::newRow("name, Enter") << int(Qt::Key_Return) << QString() << 0 << true;
+        QTest::newRow("name still being typed") << 0 << QString() << 0 << true;
+        QTest::newRow("path being typed") << int(Qt::Key_Return) << QStringLiteral("/outro/sitio.pdf") << 0 << true;
+        QTest::newRow("path dropped with Escape")
+            << int(Qt::Key_Return) << QStringLiteral("/outro") << int(Qt::Key_Escape) << true;
+        QTest::newRow("path being typed, card not yet active")
+            << int(Qt::Key_Return) << QStringLiteral("/outro/sitio.pdf") << 0 << false;
+    }
+
+    void pathButtonWithCellEditor()
+    {
+        QFETCH(int, nameKey);
+        QFETCH(QString, path);
+        QFETCH(int, pathKey);
+        QFETCH(bool, active);
+        const QString source = writeFile(k.workDir + QStringLiteral("/exame.pdf"), "dados");
+        Clinic::select(joao);
+        DialogScript boxes;
+        boxes.expect(BoxKind::OpenFile, QStringLiteral("Anexo"), true, source);
+        ModalQueue modals;
+        onCard(modals, [&](TFpaciente& c) {
+            if (active)
+                QTRY_VERIFY(c.isActiveWindow()); // the user's keys go to this card
+            auto* grid = c.cxGridDBTableView2;
+            c.cxPageControl1->setCurrentWidget(c.cxTabSheet3);
+            click(c.cxGridDBTableView2NewItemRow);
+            typeInCell(grid, QStringLiteral("NOME_ANEXO"), QStringLiteral("Exame"), nameKey);
+            if (!path.isEmpty()) {
+                QWidget* editor = keyTarget(grid);
+                QCOMPARE(grid->currentIndex().column(), grid->columnOf(QStringLiteral("CAMINHO")));
+                QVERIFY(qobject_cast<QLineEdit*>(editor));
+                typeText(editor, path);
+                if (pathKey)
+                    QTest::keyClick(editor, Qt::Key(pathKey));
+            }
+            clickEllipsis(grid, QStringLiteral("CAMINHO"));
+            QVERIFY(boxes.allAnswered());
+            QCOMPARE(c.Qanexos->field("NOME_ANEXO").asString(), QStringLiteral("Exame"));
+            QCOMPARE(c.Qanexos->field("CAMINHO").asString(), source);
+            QVERIFY(!qobject_cast<QLineEdit*>(keyTarget(grid))); // no editor left open
+            c.Guardar1->trigger();
+            QCOMPARE(c.Qanexos->state(), db::Query::Browse);
+            c.close();
+            QVERIFY(!c.isVisible());
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(modals.empty());
+        QCOMPARE(k.scalar(QStringLiteral("select nome_anexo from anexos_paciente where num_paciente = 1")).toString(),
+            QStringLiteral("Exame"));
+        QCOMPARE(k.scalar(QStringLiteral("select caminho from anexos_paciente where num_paciente = 1")).toString(),
+            k.anexos + QStringLiteral("exame_1.pdf"));
+    }
+
+    // Escape in a cell editor drops what was typed in that cell and nothing else; the card is not
+    // closed. Escape outside an editor is the card's: it asks before dropping the row being typed.
+    void escapeCancelsTheCellEdit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("nome"); // the name left in the row
+        QTest::newRow("name cell") << QStringLiteral("NOME_ANEXO") << QString();
+        QTest::newRow("path cell, after Enter") << QStringLiteral("CAMINHO") << QStringLiteral("Exame");
+    }
+
+    void escapeCancelsTheCellEdit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, nome);
+        Clinic::select(joao);
+        DialogScript boxes;
+        ModalQueue modals;
+        onCard(modals, [&](TFpaciente& c) {
+            QTRY_VERIFY(c.isActiveWindow()); // the user's keys go to this card
+            auto* grid = c.cxGridDBTableView2;
+            c.cxPageControl1->setCurrentWidget(c.cxTabSheet3);
+            click(c.cxGridDBTableView2NewItemRow);
+            if (field == QStringLiteral("NOME_ANEXO")) {
+                typeInCell(grid, field, QStringLiteral("Exame"), Qt::Key_Escape);
+            } else {
+                typeInCell(grid, QStringLiteral("NOME_ANEXO"), QStringLiteral("Exame"));
+                QWidget* editor = keyTarget(grid);
+                QVERIFY(qobject_cast<QLineEdit*>(editor));
+                typeText(editor, QStringLiteral("/outro/sitio.pdf"));
+                QTest::keyClick(editor, Qt::Key_Escape);
+            }
+            QVERIFY(c.isVisible());
+            QCOMPARE(boxes.texts(), QStringList());
+            QCOMPARE(c.Qanexos->state(), db::Query::Insert);
+            QCOMPARE(c.Qanexos->field("NOME_ANEXO").asString(), nome);
+            QCOMPARE(c.Qanexos->field("CAMINHO").asString(), QString());
+            QCOMPARE(keyTarget(grid), static_cast<QWidget*>(grid));
+
+            boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja cancelar este registo?"), false);
+            QTest::keyClick(keyTarget(grid), Qt::Key_Escape);
+            QVERIFY(boxes.allAnswered());
+            QVERIFY(c.isVisible());
+            QCOMPARE(c.Qanexos->state(), db::Query::Insert);
+            c.Qanexos->cancel();
+            c.close();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(modals.empty());
+        QCOMPARE(k.count(QStringLiteral("select count(*) from anexos_paciente")), 0);
     }
 
     // The attachments are guarded by the insert right like the patients.

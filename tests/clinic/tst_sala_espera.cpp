@@ -691,7 +691,7 @@ private Q_SLOTS:
         QVERIFY(w->Timer1->isActive());
         QCOMPARE(w->Timer1->interval(), 60000);
         QCOMPARE(w->cxGrid2->categories(), (QStringList { "Agendados", "Consultados" }));
-        QCOMPARE(w->cxGrid2->axisCategories(), (QStringList{"Consultados", "Agendados"}));
+        QCOMPARE(w->cxGrid2->axisCategories(), (QStringList { "Consultados", "Agendados" }));
         QVERIFY(!w->cxGrid2->legendVisible());
         QCOMPARE(w->cxGrid2->value(0, 0), 2.0);
         QCOMPARE(w->cxGrid2->value(0, 1), 1.0);

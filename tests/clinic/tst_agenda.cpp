@@ -1,0 +1,753 @@
+// The agenda window TFagenda on the real database, opened from the side bar and driven with the
+// mouse and the keys: columns by the user's rights, the date filter, the settings, new bookings
+// from a selection, opening and deleting bookings, holidays, refresh and deactivation.
+#include "AgendaFixture.h"
+#include "Ubrowser.h"
+#include "net/SmsGateway.h"
+#include "scheduler/DateNavigator.h"
+#include "ui/Styles.h"
+
+#include <QLabel>
+
+#include <QCheckBox>
+#include <QSpinBox>
+#include <cmath>
+
+using namespace agendatest;
+using bookingtest::activate;
+using bookingtest::click;
+using bookingtest::pick;
+using bookingtest::typeInto;
+using clinic::TFmarcacao;
+using testing::DialogScript;
+using testing::ModalQueue;
+using ui::BoxKind;
+
+namespace
+{
+
+const QColor white(Qt::white);
+const QColor silver = ui::colours::silver;
+const QColor red = ui::colours::red;
+
+QDate today()
+{
+    return QDate::currentDate();
+}
+
+// The booking dialog as the test's hands find it: shown (its show step runs), then whatever the
+// step checks, then closed without saving.
+std::function<int(QDialog&)> inspect(const std::function<void(TFmarcacao&)>& check)
+{
+    return [check](QDialog& d) {
+        auto& m = static_cast<TFmarcacao&>(d);
+        activate(&m);
+        check(m);
+        if (Fcrm->Qagenda->isEditing())
+            Fcrm->Qagenda->cancel();
+        m.reject();
+        return int(QDialog::Rejected);
+    };
+}
+
+} // namespace
+
+class TestAgenda : public QObject
+{
+    Q_OBJECT
+    AgendaClinic clinic;
+
+private Q_SLOTS:
+    void cleanup()
+    {
+        clinic.stop();
+        net::setSmsGatewayBase(QString());
+    }
+
+    // The side bar gives a new agenda each time, loaded from today minus 15 days with no upper
+    // bound, one column per professional in code order.
+    void openedFromTheSideBar()
+    {
+        clinic.start();
+        const int before = clinic.addBooking(QStringLiteral("Ana Sá"), QDateTime(today().addDays(-16), QTime(23, 0)),
+            QDateTime(today().addDays(-16), QTime(23, 30)));
+        const int first = clinic.addBooking(QStringLiteral("Rui D'Almeida"),
+            QDateTime(today().addDays(-15), QTime(0, 0)), QDateTime(today().addDays(-15), QTime(0, 30)));
+        const int far = clinic.addBooking(QStringLiteral("Marta"), at("10:00"), at("11:00"));
+        DialogScript boxes;
+
+        QPointer<TFagenda> agenda = clinic.openAgenda();
+        QVERIFY(agenda);
+        QCOMPARE(agenda->windowTitle(), QStringLiteral("Agenda Tavomera"));
+        QVERIFY(AgendaClinic::frameOf(agenda)->isMaximized());
+        QCOMPARE(Fpai->mdiArea()->activeSubWindow(), AgendaClinic::frameOf(agenda));
+        QStringList columns;
+        for (const sched::Resource& r : agenda->cxScheduler1->resources())
+            columns << r.name;
+        QCOMPARE(columns, QStringList({ "Ana Sá", "Rui D'Almeida", "Marta", "Carla" }));
+        QCOMPARE(agenda->cxDateEdit2->date(), today().addDays(-15));
+        QVERIFY(agenda->cxDateEdit3->date().isNull());
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ first, far }));
+        QVERIFY(!AgendaClinic::shownIds().contains(before));
+        QCOMPARE(clinic::sincroniza_agenda, 1);
+        QVERIFY(Fcrm->Qagenda->events.afterScroll);
+
+        // Chosen again: a fresh window.
+        QPointer<TFagenda> second = clinic.openAgenda();
+        QVERIFY(!agenda);
+        QVERIFY(second);
+        QCOMPARE(Fpai->mdiArea()->subWindowList().size(), 2); // the patient list and the agenda
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // Who sees which columns; a user without a column sees no bookings at all.
+    void columnsByRights_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("every patient: every professional")
+            << "Ana Sá"
+            << "ana123" << QStringList { "Ana Sá", "Rui D'Almeida", "Marta", "Carla" };
+        QTest::newRow("own patients: own column") << "Carla"
+                                                  << "carla123" << QStringList { "Carla" };
+        QTest::newRow("own patients, not in the agenda") << "Duarte"
+                                                         << "duarte123" << QStringList();
+    }
+    void columnsByRights()
+    {
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(QStringList, columns);
+        clinic.start(user, password);
+        const int ana = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"));
+        const int carla = clinic.addBooking(QStringLiteral("Carla"), at("10:00"), at("11:00"));
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        QVERIFY(agenda);
+        QStringList shown;
+        for (const sched::Resource& r : agenda->cxScheduler1->resources())
+            shown << r.name;
+        QCOMPARE(shown, columns);
+        agenda->cxScheduler1->goToDate(monday());
+        QCOMPARE(agenda->cxScheduler1->visibleResourceIds(), columns);
+        // What is on screen: only the columns' own bookings.
+        QCOMPARE(!agenda->cxScheduler1->eventRect(ana).isEmpty(), columns.contains(QStringLiteral("Ana Sá")));
+        QCOMPARE(!agenda->cxScheduler1->eventRect(carla).isEmpty(), columns.contains(QStringLiteral("Carla")));
+        if (columns.isEmpty())
+            QCOMPARE(agenda->cxSchedulerDBStorage1->eventCount(), 0);
+    }
+
+    // "ok" loads the period: both bounds compare the booking's start with midnight.
+    void dateFilter_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QStringList>("loaded");
+        const QStringList may { "01/05 00:00", "02/05 10:00", "03/05 00:00", "03/05 09:00", "20/06 10:00" };
+        QTest::newRow("from 1 to 3 May") << "01/05/2040"
+                                         << "03/05/2040" << false
+                                         << QStringList { "01/05 00:00", "02/05 10:00", "03/05 00:00" };
+        QTest::newRow("from 3 May, no end")
+            << "03/05/2040"
+            << "" << false << QStringList { "03/05 00:00", "03/05 09:00", "20/06 10:00" };
+        QTest::newRow("no from: today - 15")
+            << ""
+            << "03/05/2040" << false
+            << QStringList { "01/05 00:00", "02/05 10:00", "03/05 00:00", "30/04 23:59", "recent" };
+        QTest::newRow("every date") << ""
+                                    << "" << true << (may + QStringList { "30/04 23:59", "old", "recent" });
+    }
+    void dateFilter()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, all);
+        QFETCH(QStringList, loaded);
+        clinic.start();
+        auto add = [&](const QDateTime& start, const QString& title) {
+            clinic.addBooking(QStringLiteral("Ana Sá"), start, start.addSecs(1800), bookingtest::Clinic::pilates,
+                bookingtest::Clinic::joao, title);
+        };
+        for (const QString& t :
+            { "30/04 23:59", "01/05 00:00", "02/05 10:00", "03/05 00:00", "03/05 09:00", "20/06 10:00" })
+            add(QDateTime::fromString(t + QStringLiteral(" 2040"), QStringLiteral("dd/MM hh:mm yyyy")), t);
+        add(QDateTime(today().addDays(-20), QTime(10, 0)), QStringLiteral("old"));
+        add(QDateTime(today().addDays(-15), QTime(10, 0)), QStringLiteral("recent"));
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        QVERIFY(agenda);
+
+        if (all) {
+            click(agenda->cxtodas);
+            QVERIFY(agenda->cxDateEdit2->text().isEmpty());
+            QVERIFY(agenda->cxDateEdit3->text().isEmpty());
+        } else {
+            agenda->cxDateEdit2->clear();
+            if (!from.isEmpty())
+                typeInto(agenda->cxDateEdit2, from); // Enter runs "ok" as well
+            if (!to.isEmpty())
+                typeInto(agenda->cxDateEdit3, to);
+        }
+        click(agenda->cxButton5);
+        QCOMPARE(AgendaClinic::loadedTitles(), loaded);
+        QCOMPARE(agenda->cxSchedulerDBStorage1->eventCount(), loaded.size());
+        // An empty from-date is shown as the default it took.
+        QCOMPARE(agenda->cxDateEdit2->date(),
+            from.isEmpty() ? today().addDays(-15) : QDate::fromString(from, QStringLiteral("dd/MM/yyyy")));
+        QVERIFY(Fcrm->Qagenda->events.afterScroll);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A date that does not exist is refused where it is typed; the loaded period stays.
+    void badDate()
+    {
+        clinic.start();
+        clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"));
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        const QStringList before = AgendaClinic::loadedTitles();
+        boxes.expect(BoxKind::Warning, QStringLiteral("'31/02/2040' não é uma data válida"));
+        agenda->cxDateEdit3->setFocus();
+        QTest::keyClicks(agenda->cxDateEdit3, "31/02/2040");
+        click(agenda->cxButton5);
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(agenda->cxDateEdit3->date().isNull());
+        QCOMPARE(AgendaClinic::loadedTitles(), before);
+    }
+
+    // Work hours, time scale and first view from the live settings row.
+    void settings_data()
+    {
+        QTest::addColumn<QVariant>("inicio");
+        QTest::addColumn<QVariant>("fim");
+        QTest::addColumn<QString>("escala");
+        QTest::addColumn<QString>("vista");
+        QTest::addColumn<QTime>("workStart");
+        QTest::addColumn<QTime>("workFinish");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("view");
+        const QVariant none;
+        const int day = int(sched::ViewType::Day), week = int(sched::ViewType::Week),
+                  month = int(sched::ViewType::Month), year = int(sched::ViewType::Year);
+        QTest::newRow("nothing set") << none << none << ""
+                                     << "" << QTime(9, 0) << QTime(19, 0) << 30 << day;
+        QTest::newRow("midnight counts as unset") << QVariant(QTime(0, 0)) << QVariant(QTime(18, 30)) << "15"
+                                                  << "Vista Diária" << QTime(9, 0) << QTime(18, 30) << 15 << day;
+        QTest::newRow("weekly") << QVariant(QTime(8, 0)) << none << "60"
+                                << "Vista Semanal" << QTime(8, 0) << QTime(19, 0) << 60 << week;
+        QTest::newRow("monthly") << none << none << "10"
+                                 << "Vista Mensal" << QTime(9, 0) << QTime(19, 0) << 10 << month;
+        QTest::newRow("lower case matches nothing") << none << none << ""
+                                                    << "vista mensal" << QTime(9, 0) << QTime(19, 0) << 30 << day;
+        QTest::newRow("yearly") << none << none << ""
+                                << "Vista Anual" << QTime(9, 0) << QTime(19, 0) << 30 << year;
+    }
+    void settings()
+    {
+        QFETCH(QVariant, inicio);
+        QFETCH(QVariant, fim);
+        QFETCH(QString, escala);
+        QFETCH(QString, vista);
+        QFETCH(QTime, workStart);
+        QFETCH(QTime, workFinish);
+        QFETCH(int, scale);
+        QFETCH(int, view);
+        clinic.start();
+        clinic.settings(QStringLiteral("horario_inicio"), inicio);
+        clinic.settings(QStringLiteral("horario_fim"), fim);
+        clinic.settings(QStringLiteral("escala_tempo"), escala.isEmpty() ? QVariant() : QVariant(escala));
+        clinic.settings(QStringLiteral("vista_agenda"), vista.isEmpty() ? QVariant() : QVariant(vista));
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        QCOMPARE(s->workStart(), workStart);
+        QCOMPARE(s->workFinish(), workFinish);
+        QCOMPARE(s->timeScale(), scale);
+        QCOMPARE(int(s->viewType()), view);
+        QCOMPARE(agenda->cxDateEdit2->date(), today().addDays(-15));
+        if (view == int(sched::ViewType::Month)) {
+            QCOMPARE(s->firstSelectedDay(), today().addDays(-15));
+            QCOMPARE(s->lastSelectedDay(), today().addDays(15));
+        }
+        if (view == int(sched::ViewType::Day)) {
+            // The clinic's day, both ends included, in every column.
+            s->goToDate(monday());
+            const QTime before = workStart.addSecs(-scale * 60);
+            QTime last(workFinish.hour(), workFinish.minute() - workFinish.minute() % scale);
+            for (const QString& who : { QStringLiteral("Ana Sá"), QStringLiteral("Carla") }) {
+                QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday(), before), who), silver);
+                QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday(), workStart), who), white);
+                QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday(), last), who), white);
+                QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday(), last.addSecs(scale * 60)), who), silver);
+            }
+        }
+    }
+
+    // A selection of 10:00-11:00 in a professional's column plus Insert: that professional,
+    // 10:00 and 11:30; the saved booking shows in that column.
+    void newBookingFromSelection()
+    {
+        clinic.start();
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        const QString rui = QStringLiteral("Rui D'Almeida");
+        AgendaClinic::dragCells(s, rui, at("10:00"), at("10:30"));
+        QCOMPARE(s->selectionStart(), at("10:00"));
+        QCOMPARE(s->selectionFinish(), at("11:00"));
+        modal.push([&](QDialog& d) {
+            auto& m = static_cast<TFmarcacao&>(d);
+            activate(&m);
+            [&] {
+                QCOMPARE(Fcrm->Qagenda->state(), db::Query::Insert);
+                QCOMPARE(m.cxDBLookupComboBox1->currentText(), rui);
+                QCOMPARE(m.cxDBDateEdit1->value(), at("10:00"));
+                QCOMPARE(m.cxDBDateEdit2->value(), at("11:30"));
+                QCOMPARE(m.cxDBTextEdit1->text(), QStringLiteral("João Gonçalves"));
+            }();
+            typeInto(m.cxDBTextEdit3, QStringLiteral("Avaliação"));
+            pick(m.cxDBLookupComboBox2, QStringLiteral("Pilates"));
+            click(m.cxButton5);
+            return m.result();
+        });
+        QTest::keyClick(s, Qt::Key_Insert);
+        QVERIFY(modal.empty());
+        QVERIFY(!ui::findWindow(QStringLiteral("Fmarcacao")));
+        const QVariant id = clinic.scalar(QStringLiteral("select id from agenda where resource_id = ? and "
+                                                         "datahora_inicio = ? and datahora_fim = ?"),
+            { rui, at("10:00"), at("11:30") });
+        QVERIFY(!id.isNull());
+        const QRect shown = s->eventRect(id.toInt());
+        const QRect column = s->cellRect(at("10:00"), rui);
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.left() >= column.left() && shown.right() <= column.right());
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A whole day selected (week view) and the new-booking button: that day at the present time,
+    // 1 h 30; without a selection the logged-in user at the present time.
+    void newBookingWholeDayAndWithout()
+    {
+        clinic.start();
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        agenda->Semanal1->trigger();
+        s->goToDate(monday());
+        const QDate wednesday = monday().addDays(2);
+        const QRect cell = s->cellRect(QDateTime(wednesday, QTime(0, 0)), QStringLiteral("Marta"));
+        QVERIFY(!cell.isEmpty());
+        QTest::mouseClick(s, Qt::LeftButton, {}, cell.center());
+        QCOMPARE(s->selectionResource(), QStringLiteral("Marta"));
+        QDateTime pressed;
+        modal.push(inspect([&](TFmarcacao& m) {
+            const QDateTime start = Fcrm->Qagenda->field("DATAHORA_INICIO").asDateTime();
+            QCOMPARE(start.date(), wednesday);
+            QVERIFY(qAbs(start.time().secsTo(pressed.time())) <= 5);
+            QCOMPARE(start.time().msec(), 0);
+            QCOMPARE(Fcrm->Qagenda->field("DATAHORA_FIM").asDateTime(), start.addSecs(5400));
+            QCOMPARE(m.cxDBLookupComboBox1->currentText(), QStringLiteral("Marta"));
+        }));
+        pressed = QDateTime::currentDateTime();
+        click(agenda->cxButton3);
+        QVERIFY(modal.empty());
+
+        s->clearSelection();
+        modal.push(inspect([&](TFmarcacao& m) {
+            const QDateTime start = Fcrm->Qagenda->field("DATAHORA_INICIO").asDateTime();
+            QVERIFY(qAbs(start.secsTo(QDateTime::currentDateTime())) <= 5);
+            QCOMPARE(m.cxDBLookupComboBox1->currentText(), QStringLiteral("Ana Sá"));
+        }));
+        QTest::keyClick(s, Qt::Key_Insert);
+        QVERIFY(modal.empty());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 0);
+        QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A user who may not insert: the refusal, and no dialog.
+    void newBookingRefused()
+    {
+        clinic.start(QStringLiteral("Duarte"), QStringLiteral("duarte123"));
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        boxes.expect(BoxKind::Warning, QStringLiteral("Não tem permissões para inserir dados!"));
+        QTest::keyClick(agenda->cxScheduler1, Qt::Key_Insert);
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(modal.shownNames().isEmpty());
+        QVERIFY(!ui::findWindow(QStringLiteral("Fmarcacao")));
+        QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+    }
+
+    // Clicking a booking opens it, browsing, with its own patient; an empty cell opens nothing.
+    void clickOpensBooking()
+    {
+        clinic.start();
+        const int id = clinic.addBooking(QStringLiteral("Rui D'Almeida"), at("10:00"), at("10:20"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::maria, QStringLiteral("Consulta Maria"));
+        clinic.choosePatient(bookingtest::Clinic::joao);
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        s->scrollToTime(QTime(9, 0));
+
+        QTest::mouseClick(s, Qt::LeftButton, {}, s->cellRect(at("15:00"), QStringLiteral("Ana Sá")).center());
+        QVERIFY(modal.shownNames().isEmpty());
+
+        modal.push(inspect([&](TFmarcacao& m) {
+            QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+            QCOMPARE(Fcrm->Qagenda->field("ID").asInteger(), id);
+            QCOMPARE(m.cxDBTextEdit1->text(), QStringLiteral("Maria Lopes"));
+            QCOMPARE(m.cxDBTextEdit3->text(), QStringLiteral("Consulta Maria"));
+            QCOMPARE(m.cxDBDateEdit2->value(), at("10:20")); // not recomputed
+        }));
+        AgendaClinic::clickEvent(s, id);
+        QVERIFY(modal.empty());
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A booking whose patient a search hides from the patient list opens with that patient (the
+    // whole list is read again); one whose patient the user may not see does not open at all.
+    void bookingPatientOutsideTheList()
+    {
+        clinic.start();
+        const int id = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::maria);
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        // The user searches the patient list for João, then comes back to the agenda.
+        Fcrm->cxbd->setText(QStringLiteral("João"));
+        Fcrm->cxButton26Click();
+        QCOMPARE(Fcrm->Qcrm->recordCount(), 1);
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        modal.push(inspect([&](TFmarcacao& m) {
+            QCOMPARE(m.cxDBTextEdit1->text(), QStringLiteral("Maria Lopes"));
+            // Edited and saved, it keeps its patient.
+            click(m.cxButton3);
+            typeInto(m.cxDBTextEdit3, QStringLiteral("Revista"));
+            click(m.cxButton5);
+        }));
+        AgendaClinic::clickEvent(s, id);
+        QVERIFY(modal.empty());
+        QCOMPARE(clinic.scalar(QStringLiteral("select num_paciente from agenda where id = ?"), { id }).toInt(),
+            int(bookingtest::Clinic::maria));
+        QCOMPARE(clinic.scalar(QStringLiteral("select titulo from agenda where id = ?"), { id }).toString(),
+            QStringLiteral("Revista"));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void restrictedUserForeignPatient()
+    {
+        clinic.start(QStringLiteral("Carla"), QStringLiteral("carla123"));
+        const int foreign = clinic.addBooking(QStringLiteral("Carla"), at("10:00"), at("11:00"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::maria, QStringLiteral("Maria"));
+        const int own = clinic.addBooking(QStringLiteral("Carla"), at("14:00"), at("15:00"),
+            bookingtest::Clinic::pilates, AgendaClinic::sofia, QStringLiteral("Sofia"));
+        const int nobody = clinic
+                               .scalar(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, "
+                                                      "titulo, resource_id) values (0, ?, ?, 'Sem paciente', "
+                                                      "'Carla') returning id"),
+                                   { at("17:00"), at("17:30") })
+                               .toInt();
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        QCOMPARE(Fcrm->Qcrm->recordCount(), 1); // Sofia only
+
+        boxes.expect(BoxKind::Warning,
+            QStringLiteral("Atenção o paciente desta marcação não se encontra na sua lista de pacientes!!"));
+        AgendaClinic::clickEvent(s, foreign);
+        boxes.expect(BoxKind::Warning, QStringLiteral("Atenção esta marcação não tem paciente associado!!"));
+        AgendaClinic::clickEvent(s, nobody);
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(modal.shownNames().isEmpty());
+
+        modal.push(inspect([&](TFmarcacao& m) { QCOMPARE(m.cxDBTextEdit1->text(), QStringLiteral("Sofia Lima")); }));
+        AgendaClinic::clickEvent(s, own);
+        QVERIFY(modal.empty());
+    }
+
+    // Delete removes the selected event's booking, whichever row the cursor is on; its copy goes
+    // to the cancelled bookings.
+    void deleteKey()
+    {
+        clinic.start();
+        const int a = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::maria, QStringLiteral("A"));
+        const int b = clinic.addBooking(QStringLiteral("Rui D'Almeida"), at("14:00"), at("15:00"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::joao, QStringLiteral("B"));
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+
+        // Clicking selects (and opens) A; afterwards the cursor is moved to B elsewhere.
+        modal.push(inspect([](TFmarcacao&) {}));
+        AgendaClinic::clickEvent(s, a);
+        QCOMPARE(s->selectedEventId().toInt(), a);
+        QVERIFY(Fcrm->Qagenda->locate(QStringLiteral("ID"), b));
+
+        boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), false);
+        QTest::keyClick(s, Qt::Key_Delete);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 2);
+
+        boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), true);
+        QTest::keyClick(s, Qt::Key_Delete);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where id = ?"), { a }), 0);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where id = ?"), { b }), 1);
+        QCOMPARE(clinic
+                     .scalar(QStringLiteral("select titulo || '|' || resource_id || '|' || utilizador || '|' || "
+                                            "num_paciente from agendamentos_anulados"))
+                     .toString(),
+            QStringLiteral("A|Ana Sá|Ana Sá|2"));
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ b }));
+        QVERIFY(Fcrm->Qagenda->events.afterScroll);
+        QVERIFY(agenda->filtered());
+
+        // No event selected: no question.
+        QTest::mouseClick(s, Qt::LeftButton, {}, s->cellRect(at("16:00"), QStringLiteral("Marta")).center());
+        QTest::keyClick(s, Qt::Key_Delete);
+        QCOMPARE(boxes.shown().size(), 2);
+    }
+
+    void deleteRefused()
+    {
+        clinic.start(QStringLiteral("Marta"), QStringLiteral("marta123")); // may not delete
+        const int a
+            = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"), bookingtest::Clinic::pilates);
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        modal.push(inspect([](TFmarcacao&) {}));
+        AgendaClinic::clickEvent(s, a);
+        boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), true);
+        boxes.expect(BoxKind::Warning, QStringLiteral("Não tem permissões para eliminar dados!"));
+        QTest::keyClick(s, Qt::Key_Delete);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 1);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agendamentos_anulados")), 0);
+        QVERIFY(Fcrm->Qagenda->events.afterScroll);
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ a }));
+    }
+
+    // F5 and the refresh button read again what other workstations wrote.
+    void refresh()
+    {
+        clinic.start();
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        const int other = clinic.count(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, titulo, "
+                                                      "resource_id) values (0, ?, ?, 'Outro posto', 'Marta') "
+                                                      "returning id"),
+            { at("09:00"), at("10:00") });
+        QVERIFY(!AgendaClinic::shownIds().contains(other));
+        QTest::keyClick(agenda->cxScheduler1, Qt::Key_F5);
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ other }));
+        clinic.db().execute(QStringLiteral("delete from agenda"));
+        click(agenda->cxButton10);
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>());
+        QCOMPARE(clinic::sincroniza_agenda, 1);
+        QVERIFY(agenda->filtered());
+    }
+
+    // Holidays paint every cell of their day in every column, in the colour of the settings;
+    // the next repaint sees a holiday added elsewhere.
+    void holidays_data()
+    {
+        QTest::addColumn<QVariant>("setting");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("colour of the settings") << QVariant(QStringLiteral("16744448")) << QColor(0, 128, 255);
+        QTest::newRow("no colour set") << QVariant() << red;
+        QTest::newRow("not a number") << QVariant(QStringLiteral("azul")) << red;
+    }
+    void holidays()
+    {
+        QFETCH(QVariant, setting);
+        QFETCH(QColor, colour);
+        clinic.start();
+        clinic.settings(QStringLiteral("cor_feriado"), setting);
+        clinic.db().execute(
+            QStringLiteral("insert into feriados (id, descricao, data) values (0, 'Feriado', ?)"), { monday() });
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        const QStringList columns { "Ana Sá", "Rui D'Almeida", "Marta", "Carla" };
+        for (const QString& who : columns) {
+            QCOMPARE(AgendaClinic::cellColour(s, at("10:00"), who), colour); // working time
+            QCOMPARE(AgendaClinic::cellColour(s, at("07:00"), who), colour); // outside it
+        }
+        // Its name is written above the scheduler, its day marked in the calendar.
+        QCOMPARE(agenda->lblFeriados->text(), QStringLiteral("Feriado: ") + monday().toString("dd/MM") + " Feriado");
+        QCOMPARE(s->dateNavigator()->dateTextFormat(monday()).background().color(), colour);
+        // One query for the day per repaint, not one per cell.
+        const int queries = agenda->holidayQueries();
+        s->repaint();
+        QCOMPARE(agenda->holidayQueries(), queries + 1);
+
+        s->goToDate(monday().addDays(1));
+        QVERIFY(agenda->lblFeriados->text().isEmpty());
+        QCOMPARE(AgendaClinic::cellColour(s, at("10:00", 1), QStringLiteral("Marta")), white);
+        clinic.db().execute(QStringLiteral("insert into feriados (id, descricao, data) values (0, 'Outro', ?)"),
+            { monday().addDays(1) });
+        QCOMPARE(AgendaClinic::cellColour(s, at("10:00", 1), QStringLiteral("Marta")), colour);
+
+        // Week view: the whole day, each column.
+        agenda->Semanal1->trigger();
+        s->goToDate(monday());
+        for (const QString& who : columns) {
+            QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday(), QTime(0, 0)), who), colour);
+            QCOMPARE(AgendaClinic::cellColour(s, QDateTime(monday().addDays(2), QTime(0, 0)), who), white);
+        }
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // Switching to the patient list gives it every booking back; coming back, the agenda is empty
+    // until "ok".
+    void deactivation()
+    {
+        clinic.start();
+        const int old = clinic.addBooking(QStringLiteral("Ana Sá"), QDateTime(today().addDays(-100), QTime(10, 0)),
+            QDateTime(today().addDays(-100), QTime(11, 0)), bookingtest::Clinic::pilates);
+        const int soon
+            = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"), bookingtest::Clinic::pilates);
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ soon }));
+
+        QTest::mouseClick(Fpai->Barra_menus->itemByTag(1), Qt::LeftButton); // "Base de Dados"
+        QCOMPARE(Fpai->mdiArea()->activeSubWindow(), AgendaClinic::frameOf(Fcrm));
+        QCOMPARE(Fcrm->Qagenda->sql().text(), QStringLiteral("Select * from agenda"));
+        QCOMPARE(Fcrm->Qagenda->recordCount(), 2);
+        QVERIFY(Fcrm->Qagenda->locate(QStringLiteral("ID"), old));
+        QVERIFY(Fcrm->Qagenda->events.afterScroll);
+        QCOMPARE(agenda->cxSchedulerDBStorage1->eventCount(), 0);
+
+        Fpai->mdiArea()->setActiveSubWindow(AgendaClinic::frameOf(agenda));
+        QCOMPARE(Fpai->mdiArea()->activeSubWindow(), AgendaClinic::frameOf(agenda));
+        agenda->cxScheduler1->goToDate(monday());
+        QVERIFY(agenda->cxScheduler1->eventRect(soon).isEmpty());
+        QCOMPARE(agenda->cxSchedulerDBStorage1->eventCount(), 0);
+
+        click(agenda->cxButton5);
+        QCOMPARE(AgendaClinic::shownIds(), QList<int>({ soon }));
+        QVERIFY(!agenda->cxScheduler1->eventRect(soon).isEmpty());
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // Closing the agenda gives the other windows every booking back.
+    void closing()
+    {
+        clinic.start();
+        clinic.addBooking(QStringLiteral("Ana Sá"), QDateTime(today().addDays(-100), QTime(10, 0)),
+            QDateTime(today().addDays(-100), QTime(11, 0)), bookingtest::Clinic::pilates);
+        DialogScript boxes;
+        QPointer<TFagenda> agenda = clinic.openAgenda();
+        QCOMPARE(Fcrm->Qagenda->recordCount(), 0);
+        AgendaClinic::frameOf(agenda)->close();
+        QTRY_VERIFY(!agenda);
+        QVERIFY(!ui::findWindow(QStringLiteral("Fagenda")));
+        QCOMPARE(Fcrm->Qagenda->recordCount(), 1);
+    }
+
+    // The go-to-date panel, the view menu and the filter bar's other controls.
+    void navigation()
+    {
+        clinic.start();
+        DialogScript boxes;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+
+        agenda->Semanal1->trigger();
+        click(agenda->cxButton1);
+        QVERIFY(agenda->Panel3->isVisible());
+        QCOMPARE(agenda->Panel3->pos(),
+            QPoint(int(std::lrint(agenda->width() / 2.0)) - 150, int(std::lrint(agenda->height() / 2.0))));
+        QCOMPARE(agenda->cxDateEdit1->date(), today());
+        agenda->cxDateEdit1->clear();
+        QTest::keyClicks(agenda->cxDateEdit1, "24/12/2031");
+        click(agenda->cxButton2);
+        QVERIFY(!agenda->Panel3->isVisible());
+        QCOMPARE(s->selectedDate(), QDate(2031, 12, 24));
+        QCOMPARE(s->viewType(), sched::ViewType::Week);
+        // Enter in the panel goes to the date (elsewhere it runs "ok").
+        click(agenda->cxButton1);
+        typeInto(agenda->cxDateEdit1, QStringLiteral("02/02/2032"));
+        QVERIFY(!agenda->Panel3->isVisible());
+        QCOMPARE(s->selectedDate(), QDate(2032, 2, 2));
+
+        agenda->Anual1->trigger();
+        QCOMPARE(s->viewType(), sched::ViewType::Year);
+        agenda->Mensal1->trigger();
+        QCOMPARE(s->viewType(), sched::ViewType::Month);
+        QCOMPARE(s->firstSelectedDay(), today().addDays(-15));
+        QCOMPARE(s->lastSelectedDay(), today().addDays(15));
+        agenda->Diria1->trigger();
+        QCOMPARE(s->viewType(), sched::ViewType::Day);
+        QCOMPARE(s->selectedDate(), today());
+        QVERIFY(!agenda->InserirMarcacao1->isVisible());
+        QCOMPARE(s->cellPopupMenu(), agenda->PopupMenu1);
+
+        QCOMPARE(s->resourcesPerPage(), 5);
+        agenda->cxnum_agenda->setValue(2);
+        QCOMPARE(s->resourcesPerPage(), 2);
+        QCOMPARE(s->visibleResourceIds(), QStringList({ "Ana Sá", "Rui D'Almeida" }));
+
+        // "Todas as datas" empties both dates; unticking leaves them.
+        typeInto(agenda->cxDateEdit3, QStringLiteral("01/01/2032"));
+        click(agenda->cxtodas);
+        QVERIFY(agenda->cxDateEdit2->text().isEmpty() && agenda->cxDateEdit3->text().isEmpty());
+        typeInto(agenda->cxDateEdit3, QStringLiteral("01/01/2032"));
+        click(agenda->cxtodas);
+        QCOMPARE(agenda->cxDateEdit3->date(), QDate(2032, 1, 1));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // The patient card of the current patient; the SMS provider's log page of the account.
+    void otherWindows()
+    {
+        clinic.start();
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        clinic.choosePatient(bookingtest::Clinic::pedro);
+        QString patient;
+        modal.push([&](QDialog& d) {
+            if (Fcrm->Qcrm->active())
+                patient = Fcrm->Qcrm->field("NOME").asString();
+            return int(QDialog::Rejected);
+        });
+        click(agenda->cxButton4);
+        QCOMPARE(modal.shownNames(), QStringList({ "Fpaciente" }));
+        QCOMPARE(patient, QStringLiteral("Pedro Reis"));
+
+        net::setSmsGatewayBase(QStringLiteral("http://127.0.0.1:9"));
+        QCOMPARE(TFagenda::smsLogAddress(),
+            QStringLiteral("http://127.0.0.1:9/smsapi/smslog.php?user=clínica.sá&pass=segredo"));
+        QVERIFY(agenda->cxButton8->isHidden());
+        QVERIFY(agenda->cxButton6->isHidden());
+        modal.push([](QDialog&) { return int(QDialog::Rejected); });
+        agenda->cxButton8->click();
+        QCOMPARE(modal.shownNames(), QStringList({ "Fpaciente", "Fbrowser" }));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAgenda)
+#include "tst_agenda.moc"

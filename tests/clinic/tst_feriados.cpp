@@ -1,0 +1,231 @@
+// The holidays editor TFferiados and the cancelled-bookings list TFagendamento_anulado, opened from
+// the agenda's buttons on the real database.
+#include "AgendaFixture.h"
+#include "Uagendamento_anulado.h"
+#include "Uferiados.h"
+#include "ui/DBGrid.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace agendatest;
+using bookingtest::activate;
+using bookingtest::click;
+using clinic::TFagendamento_anulado;
+using clinic::TFferiados;
+using testing::DialogScript;
+using testing::ModalQueue;
+using ui::BoxKind;
+
+namespace
+{
+
+// Types into the current row's cell as a user does: the first key opens the cell's editor, Enter
+// writes it.
+void typeInCell(ui::DBGrid* grid, int column, const QString& text)
+{
+    auto openEditor = [grid]() -> QLineEdit* {
+        for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    const QModelIndex idx = grid->model()->index(grid->dataSource()->dataset()->currentRow(), column);
+    grid->setCurrentIndex(idx);
+    grid->setFocus();
+    QTest::keyClick(grid, text.at(0).toLatin1());
+    QLineEdit* editor = openEditor();
+    QVERIFY2(editor, "no cell editor");
+    for (const QChar ch : text.mid(1)) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(editor, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate writes the cell from the event loop
+    if (QLineEdit* next = openEditor()) {
+        QTest::keyClick(next, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+    }
+}
+
+// The grid's rows as "descrição|dd/MM/yyyy", top to bottom.
+QStringList rows(ui::DBGrid* grid)
+{
+    QStringList out;
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << grid->displayText(r, TFferiados::columnDescricao) + QLatin1Char('|')
+                + grid->displayText(r, TFferiados::columnData);
+    return out;
+}
+
+// The holidays in the table as "descrição|dd/MM/yyyy", by date.
+QStringList storedHolidays(db::Connection& c)
+{
+    db::Query q(&c);
+    q.sql() << QStringLiteral("select descricao, data from feriados order by data");
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.field("DESCRICAO").asString() + QLatin1Char('|') + q.field("DATA").asString();
+    return out;
+}
+
+} // namespace
+
+class TestFeriados : public QObject
+{
+    Q_OBJECT
+    AgendaClinic clinic;
+
+private Q_SLOTS:
+    void init() { clinic.start(); }
+    void cleanup() { clinic.stop(); }
+
+    // Adding, changing and deleting holidays in the grid; the agenda paints the new one as soon as
+    // the editor is closed.
+    void editHolidays()
+    {
+        clinic.db().execute(QStringLiteral("insert into feriados (id, descricao, data) values "
+                                           "(0, 'Ano Novo', '2031-01-01')"));
+        clinic.db().execute(QStringLiteral("insert into feriados (id, descricao, data) values "
+                                           "(0, 'Carnaval', '2031-02-25')"));
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        QCOMPARE(AgendaClinic::cellColour(s, at("10:00"), QStringLiteral("Marta")), QColor(Qt::white));
+
+        auto work = [&](TFferiados& f) {
+            activate(&f);
+            ui::DBGrid* grid = f.cxGrid1DBTableView1;
+            // Newest date first.
+            QCOMPARE(rows(grid), QStringList({ "Carnaval|25/02/2031", "Ano Novo|01/01/2031" }));
+
+            click(f.cxButton2);
+            QCOMPARE(f.Qferiados->state(), db::Query::Insert);
+            typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Feriado municipal"));
+            typeInCell(grid, TFferiados::columnData, monday().toString(QStringLiteral("dd/MM/yyyy")));
+            click(f.cxButton5);
+            QCOMPARE(f.Qferiados->state(), db::Query::Browse);
+            QCOMPARE(rows(grid).first(),
+                QStringLiteral("Feriado municipal|") + monday().toString(QStringLiteral("dd/MM/yyyy")));
+            QVERIFY(f.Qferiados->field("ID").asInteger() > 0);
+
+            // Edit Carnaval; Cancel on another edit discards without a question.
+            QVERIFY(f.Qferiados->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Carnaval")));
+            click(f.cxButton3);
+            typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Entrudo"));
+            click(f.cxButton5);
+            click(f.cxButton3);
+            typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Outro"));
+            click(f.cxButton4);
+
+            // Delete: No keeps it, Yes removes it.
+            QVERIFY(f.Qferiados->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Ano Novo")));
+            boxes.expect(BoxKind::Question, QStringLiteral("Deseja eliminar este registo ?"), false);
+            click(f.cxButton6);
+            boxes.expect(BoxKind::Question, QStringLiteral("Deseja eliminar este registo ?"), true);
+            click(f.cxButton6);
+        };
+        modal.push([&](QDialog& d) {
+            work(static_cast<TFferiados&>(d));
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        click(agenda->cxButton11);
+        QVERIFY(modal.empty());
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(!ui::findWindow(QStringLiteral("Fferiados")));
+
+        QCOMPARE(storedHolidays(clinic.db()),
+            QStringList({ "Entrudo|25/02/2031",
+                QStringLiteral("Feriado municipal|") + monday().toString(QStringLiteral("dd/MM/yyyy")) }));
+
+        // The agenda shows the new holiday at once, in every column, with its name.
+        QCOMPARE(agenda->lblFeriados->text(),
+            QStringLiteral("Feriado: ") + monday().toString("dd/MM") + " Feriado municipal");
+        for (const QString& who : { "Ana Sá", "Rui D'Almeida", "Marta", "Carla" })
+            QCOMPARE(AgendaClinic::cellColour(s, at("10:00"), who), QColor(0xE0, 0x0B, 0x00));
+    }
+
+    // No test guards the fields: a holiday without a date is saved and paints nothing; a row being
+    // typed when the window is closed is dropped without a question.
+    void withoutDateAndClosing()
+    {
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        modal.push([&](QDialog& d) {
+            auto& f = static_cast<TFferiados&>(d);
+            activate(&f);
+            click(f.cxButton2);
+            typeInCell(f.cxGrid1DBTableView1, TFferiados::columnDescricao, QStringLiteral("Sem data"));
+            click(f.cxButton5);
+            click(f.cxButton2);
+            typeInCell(f.cxGrid1DBTableView1, TFferiados::columnDescricao, QStringLiteral("Por gravar"));
+            f.close();
+            return int(QDialog::Rejected);
+        });
+        click(agenda->cxButton11);
+        QCOMPARE(clinic.scalar(QStringLiteral("select list(descricao) from feriados")).toString(),
+            QStringLiteral("Sem data"));
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from feriados where data is null")), 1);
+        agenda->cxScheduler1->goToDate(monday());
+        QCOMPARE(
+            AgendaClinic::cellColour(agenda->cxScheduler1, at("10:00"), QStringLiteral("Marta")), QColor(Qt::white));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // The cancelled bookings: one copy per deleted booking, with the professional under "Técnico"
+    // and the user who deleted it under "Utilizador".
+    void cancelledBookings()
+    {
+        const int a = clinic.addBooking(QStringLiteral("Rui D'Almeida"), at("10:00"), at("11:00"),
+            bookingtest::Clinic::pilates, bookingtest::Clinic::maria, QStringLiteral("Primeira"));
+        const int b = clinic.addBooking(QStringLiteral("Marta"), at("14:00"), at("15:00"), bookingtest::Clinic::pilates,
+            bookingtest::Clinic::pedro, QStringLiteral("Segunda"));
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        for (int id : { a, b }) {
+            modal.push([](QDialog& d) {
+                d.reject();
+                return int(QDialog::Rejected);
+            });
+            AgendaClinic::clickEvent(s, id);
+            boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), true);
+            QTest::keyClick(s, Qt::Key_Delete);
+        }
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 0);
+
+        QStringList captions, shown;
+        modal.push([&](QDialog& d) {
+            auto& w = static_cast<TFagendamento_anulado&>(d);
+            activate(&w);
+            const ui::DBGrid::DisplayTable t = w.cxGrid1DBTableView1->displayRows();
+            captions = t.captions;
+            for (const QStringList& r : t.rows)
+                shown << r.join(QLatin1Char('|'));
+            w.reject();
+            return int(QDialog::Rejected);
+        });
+        click(agenda->cxButton9);
+        QCOMPARE(captions, QStringList({ "Inicio", "Fim", "Nº Paciente", "Título", "Técnico", "Utilizador" }));
+        const QString d = monday().toString(QStringLiteral("dd/MM/yyyy"));
+        QCOMPARE(shown,
+            QStringList({ QStringLiteral("%1 10:00|%1 11:00|2|Primeira|Rui D'Almeida|Ana Sá").arg(d),
+                QStringLiteral("%1 14:00|%1 15:00|4|Segunda|Marta|Ana Sá").arg(d) }));
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agendamentos_anulados where nome_paciente is null "
+                                             "or nome_paciente = ''")),
+            2);
+        QVERIFY(boxes.allAnswered());
+    }
+};
+
+QTEST_MAIN(TestFeriados)
+#include "tst_feriados.moc"
