@@ -528,8 +528,13 @@ void TFmarcacao::cxDBLookupComboBox1PropertiesChange()
 void TFmarcacao::cxDBDateEdit1PropertiesChange()
 {
     const QDate d = cxDBDateEdit1->datePart->date();
-    if (d.isValid())
-        cxScheduler1->goToDate(d);
+    if (!d.isValid())
+        return;
+    cxScheduler1->goToDate(d);
+    // Show the booking's own hours, not the top of the day.
+    const QDateTime start = bookings()->field(QStringLiteral("DATAHORA_INICIO")).asDateTime();
+    if (start.isValid())
+        cxScheduler1->scrollToTime(start.time().addSecs(-1800) < start.time() ? start.time().addSecs(-1800) : QTime(0, 0));
 }
 
 void TFmarcacao::cxScheduler1SelectionChanged()

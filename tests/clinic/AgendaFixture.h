@@ -38,16 +38,7 @@ struct AgendaClinic : bookingtest::Clinic {
             seed(*c);
             seedMore(*c);
         }
-        static int n = 0;
-        workDir = testing::TestDb::tempDir() + QStringLiteral("/agenda-wd%1").arg(++n);
-        QDir().mkpath(workDir);
-        testing::TestDb::writeIni(workDir, testing::TestDb::location(dbPath));
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir);
-        main = std::make_unique<clinic::TFpai>();
-        main->resize(1280, 1000);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        MainSession::start(QStringLiteral("agenda-wd"), QSize(1280, 1000));
         started = true;
         login(who, password);
     }

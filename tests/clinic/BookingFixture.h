@@ -6,6 +6,7 @@
 // user drives it: typing into its editors, choosing from its lists and clicking its buttons.
 
 #include "DialogScript.h"
+#include "MainSession.h"
 #include "HttpRecorder.h"
 #include "TestDb.h"
 #include "Ucrm.h"
@@ -46,11 +47,7 @@ inline QDateTime at(const QString& hhmm, int dayOffset = 0)
     return QDateTime(monday().addDays(dayOffset), QTime::fromString(hhmm, QStringLiteral("hh:mm")));
 }
 
-struct Clinic {
-    QString dbPath;
-    QString workDir;
-    QString oldDir;
-    std::unique_ptr<clinic::TFpai> main;
+struct Clinic : testing::MainSession {
 
     // Patients by number.
     static constexpr int joao = 1; // 912 345 678 / 936666666
@@ -70,40 +67,15 @@ struct Clinic {
             auto c = testing::TestDb::connect(dbPath);
             seed(*c);
         }
-        static int n = 0;
-        workDir = testing::TestDb::tempDir() + QStringLiteral("/booking-wd%1").arg(++n);
-        QDir().mkpath(workDir);
-        testing::TestDb::writeIni(workDir, testing::TestDb::location(dbPath));
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir);
-        main = std::make_unique<clinic::TFpai>();
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        start(QStringLiteral("booking-wd"));
         login(who, password);
-    }
-
-    void login(const QString& name, const QString& password)
-    {
-        const int i = main->cxutilizador->findText(name);
-        QVERIFY2(i >= 0, qPrintable(name));
-        main->cxutilizador->setCurrentIndex(i);
-        Q_EMIT main->cxutilizador->activated(i);
-        main->cxpassword->setText(password);
-        main->Button1Click();
-        QVERIFY(main->loggedIn());
-        QVERIFY(Fcrm != nullptr);
     }
 
     void tearDown()
     {
         net::setSmsGatewayBase(QString());
-        main.reset();
-        QDir::setCurrent(oldDir);
+        stop();
     }
-
-    db::Connection& db() { return *Fpai->IBODatabase1; }
-    QVariant scalar(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params); }
-    int count(const QString& sql, const QVariantList& params = {}) { return scalar(sql, params).toInt(); }
 
     static void seed(db::Connection& c)
     {

@@ -6,6 +6,7 @@
 // and logged in, so the patient list is open as a user finds it.
 
 #include "DialogScript.h"
+#include "MainSession.h"
 #include "TestDb.h"
 #include "Ucrm.h"
 #include "fprincipal.h"
@@ -39,11 +40,7 @@ enum Patient {
 
 enum User { anaSa = 1, rui = 2, marta = 3 };
 
-struct Clinic {
-    QString dbPath;
-    QString workDir;
-    QString oldDir;
-    std::unique_ptr<clinic::TFpai> main;
+struct Clinic : testing::MainSession {
     std::function<void(int)> cardLink; // the card's own link, put back after each test
 
     static int year() { return QDate::currentDate().year(); }
@@ -56,42 +53,16 @@ struct Clinic {
             auto c = testing::TestDb::connect(dbPath);
             seed(*c);
         }
-        static int n = 0;
-        workDir = testing::TestDb::tempDir() + QStringLiteral("/crm-wd%1").arg(++n);
-        QDir().mkpath(workDir);
-        testing::TestDb::writeIni(workDir, testing::TestDb::location(dbPath));
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(workDir);
-        main = std::make_unique<clinic::TFpai>();
-        main->resize(1200, 800);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+        start(QStringLiteral("crm-wd"), QSize(1200, 800));
         login(user, password);
-    }
-
-    void login(const QString& name, const QString& password)
-    {
-        const int i = main->cxutilizador->findText(name);
-        QVERIFY2(i >= 0, qPrintable(name));
-        main->cxutilizador->setCurrentIndex(i);
-        Q_EMIT main->cxutilizador->activated(i);
-        main->cxpassword->setText(password);
-        QVERIFY(ui::guarded([&] { main->Button1Click(); }));
-        QVERIFY(main->loggedIn());
-        QVERIFY(Fcrm != nullptr);
     }
 
     void tearDown()
     {
         clinic::TFcrm::openPatientCard = cardLink;
-        main.reset();
+        stop();
         QVERIFY(Fcrm == nullptr);
-        QDir::setCurrent(oldDir);
     }
-
-    db::Connection& db() { return *Fpai->IBODatabase1; }
-    QVariant scalar(const QString& sql, const QVariantList& params = {}) { return db().scalar(sql, params); }
-    int count(const QString& sql, const QVariantList& params = {}) { return scalar(sql, params).toInt(); }
 
     // The patient numbers Qcrm holds, in its order.
     static QList<int> listed()

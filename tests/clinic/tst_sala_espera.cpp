@@ -4,6 +4,7 @@
 // PDF, the patient card, and the main window's side bar and notice that open the view.
 
 #include "DialogScript.h"
+#include "MainSession.h"
 #include "TestDb.h"
 #include "Ucrm.h"
 #include "Usala_espera.h"
@@ -59,10 +60,7 @@ enum Group { joelho = 1, ombro = 2 };
 
 // The main program on a fresh database: users with and without the administrator right, a few
 // patients, two treatment groups; logged in, with the patient list open.
-struct Clinic {
-    QString dbPath, folder, oldDir;
-    std::unique_ptr<clinic::TFpai> main;
-
+struct Clinic : testing::MainSession {
     void setUp(const QString& user, const QString& password)
     {
         dbPath = TestDb::freshCopy();
@@ -70,32 +68,11 @@ struct Clinic {
             auto c = TestDb::connect(dbPath);
             seed(*c);
         }
-        static int n = 0;
-        folder = TestDb::tempDir() + QStringLiteral("/sala%1").arg(++n);
-        QDir().mkpath(folder);
-        TestDb::writeIni(folder, TestDb::location(dbPath));
-        oldDir = QDir::currentPath();
-        QDir::setCurrent(folder);
-        main = std::make_unique<clinic::TFpai>();
-        main->resize(1200, 800);
-        main->show();
-        QVERIFY(QTest::qWaitForWindowExposed(main.get()));
-        const int i = main->cxutilizador->findText(user);
-        QVERIFY2(i >= 0, qPrintable(user));
-        main->cxutilizador->setCurrentIndex(i);
-        Q_EMIT main->cxutilizador->activated(i);
-        main->cxpassword->setText(password);
-        QVERIFY(ui::guarded([&] { main->Button1Click(); }));
-        QVERIFY(main->loggedIn());
-        QVERIFY(Fcrm != nullptr);
+        start(QStringLiteral("sala"), QSize(1200, 800));
+        login(user, password);
     }
 
-    void tearDown()
-    {
-        main.reset();
-        if (!oldDir.isEmpty())
-            QDir::setCurrent(oldDir);
-    }
+    void tearDown() { stop(); }
 
     static void seed(db::Connection& c)
     {
