@@ -1,4 +1,5 @@
 #include "Uagenda.h"
+#include "TopBand.h"
 
 #include "BookingLinks.h"
 #include "Uagendamento_anulado.h"
@@ -184,21 +185,6 @@ QIcon calendarTile(const QColor& colour, const QString& sign)
     return QIcon(pm);
 }
 
-QPixmap banner(const QString& text, int w, int h, const QColor& colour)
-{
-    QPixmap pm(w, h);
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(colour);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(h / 2);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, w, h), Qt::AlignVCenter | Qt::AlignLeft, text);
-    return pm;
-}
-
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
 {
     auto* b = new QPushButton(parent);
@@ -279,39 +265,15 @@ void TFagenda::buildUi()
     root->setSpacing(0);
 
     // Header: pictures placed by hand, Image7 and the navigation pictures from the right edge.
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setFixedHeight(77);
-    ui::applyStyle(Panel2, ui::Style { QColor(Qt::white), {}, {} });
-    Image2 = new QLabel(Panel2);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setPixmap(banner(QStringLiteral("Tavomera"), 220, 60, ui::colours::red));
-    Image2->setGeometry(10, 8, 220, 60);
-    Image1 = new QLabel(Panel2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(banner(QStringLiteral("Agenda"), 180, 40, QColor(0x40, 0x40, 0x40)));
-    Image1->setGeometry(240, 20, 180, 40);
-    Image7 = new QLabel(Panel2);
-    Image7->setObjectName(QStringLiteral("Image7"));
-    Image7->setPixmap(banner(QString(), 240, 60, Qt::white));
-    Image7->setGeometry(0, 8, 240, 60);
-    const struct {
-        QLabel** label;
-        const char* name;
-        ui::RecordToolbar::Button picture;
-        const char* hint;
-    } nav[] = { { &Image3, "Image3", ui::RecordToolbar::First, "Primeiro registo" },
-        { &Image4, "Image4", ui::RecordToolbar::Prior, "Registo anterior" },
-        { &Image5, "Image5", ui::RecordToolbar::Next, "Registo seguinte" },
-        { &Image6, "Image6", ui::RecordToolbar::Last, "Último registo" } };
-    for (const auto& n : nav) {
-        auto* l = new QLabel(Panel2);
-        l->setObjectName(QString::fromLatin1(n.name));
-        l->setPixmap(ui::RecordToolbar::picture(n.picture, QSize(32, 32)).pixmap(32, 32));
-        l->setToolTip(QString::fromUtf8(n.hint));
-        l->setGeometry(0, 22, 32, 32);
-        *n.label = l;
-    }
+    const TopBand band = makeTopBand(this, QStringLiteral("Agenda"), QStringLiteral("Image2"), QStringLiteral("Image1"));
+    Panel2 = band.panel;
+    Image2 = band.name;
+    Image1 = band.title;
+    Image7 = band.blank;
+    Image3 = band.first;
+    Image4 = band.prior;
+    Image5 = band.next;
+    Image6 = band.last;
     root->addWidget(Panel2);
 
     // Filter bar.
