@@ -85,19 +85,6 @@ struct ScrollDetached {
     ScrollDetached& operator=(const ScrollDetached&) = delete;
 };
 
-// What a date editor holds: the typed text counts even before the editor was left.
-QDate typedDate(ui::DBDateEdit* e)
-{
-    bool ok = false;
-    const QDate d = ui::DBDateEdit::parse(e->text(), &ok);
-    if (!ok) {
-        ui::Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(e->text().trimmed()));
-        e->setFocus();
-        throw db::Abort();
-    }
-    return d;
-}
-
 // A day counts only when it is a real date (the empty date of the old editors was 30/12/1899).
 bool isSet(const QDate& d)
 {
@@ -480,8 +467,8 @@ void TFagenda::cxButton5Click()
 {
     if (!Fcrm)
         return;
-    QDate from = typedDate(cxDateEdit2);
-    const QDate to = typedDate(cxDateEdit3);
+    QDate from = cxDateEdit2->typedDate();
+    const QDate to = cxDateEdit3->typedDate();
     if (!isSet(from)) {
         from = QDate::currentDate().addDays(-filterDays);
         cxDateEdit2->setDate(from);
@@ -855,7 +842,7 @@ void TFagenda::cxButton1Click()
 void TFagenda::cxButton2Click()
 {
     Panel3->hide();
-    const QDate d = typedDate(cxDateEdit1);
+    const QDate d = cxDateEdit1->typedDate();
     if (isSet(d))
         cxScheduler1->goToDate(d);
 }

@@ -23,19 +23,6 @@ TFlogs* Flogs = nullptr;
 namespace
 {
 
-// What a date edit holds: the typed text counts even before the edit was left.
-QDate typedDate(ui::DBDateEdit* e)
-{
-    bool ok = false;
-    const QDate d = ui::DBDateEdit::parse(e->text(), &ok);
-    if (!ok) {
-        ui::Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(e->text().trimmed()));
-        e->setFocus();
-        throw db::Abort();
-    }
-    return d;
-}
-
 // A day counts only when it is a real date (the empty date of the old editors was 30/12/1899).
 bool isSet(const QDate& d)
 {
@@ -124,7 +111,7 @@ TFlogs::~TFlogs()
 
 void TFlogs::cxButton45Click()
 {
-    const QDate from = typedDate(cxDateEdit1), to = typedDate(cxDateEdit2);
+    const QDate from = cxDateEdit1->typedDate(), to = cxDateEdit2->typedDate();
 
     // The grid is let go while the statement changes, so it is drawn once.
     cxGrid17->setDataSource(nullptr);

@@ -22,24 +22,6 @@ namespace clinic
 
 Tfgrafico* fgrafico = nullptr;
 
-namespace
-{
-
-// What a date edit holds: the typed text counts even before the edit was left.
-QDate typedDate(ui::DBDateEdit* e)
-{
-    bool ok = false;
-    const QDate d = ui::DBDateEdit::parse(e->text(), &ok);
-    if (!ok) {
-        ui::Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(e->text().trimmed()));
-        e->setFocus();
-        throw db::Abort();
-    }
-    return d;
-}
-
-} // namespace
-
 Tfgrafico::Tfgrafico(QWidget* parent)
     : QDialog(parent)
 {
@@ -143,7 +125,7 @@ void Tfgrafico::fillProfessionals()
 
 void Tfgrafico::cxButton1Click()
 {
-    const QDate from = typedDate(cxDateEdit1), to = typedDate(cxDateEdit2);
+    const QDate from = cxDateEdit1->typedDate(), to = cxDateEdit2->typedDate();
     const bool one = !cxtodos->isChecked() && cxLookupComboBox1->currentIndex() >= 0;
 
     Qgrafico->close();

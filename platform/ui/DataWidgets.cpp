@@ -493,6 +493,18 @@ void DBDateEdit::setReadOnly(bool ro)
     QLineEdit::setReadOnly(ro);
 }
 
+QDate DBDateEdit::typedDate()
+{
+    bool ok = false;
+    const QDate d = parse(text(), &ok);
+    if (!ok) {
+        Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(text().trimmed()));
+        setFocus();
+        throw db::Abort();
+    }
+    return d;
+}
+
 QDate DBDateEdit::parse(const QString& input, bool* ok)
 {
     auto result = [ok](const QDate& d, bool good) {

@@ -149,6 +149,9 @@ public:
     void setReadOnly(bool ro) override;
     // Parses the accepted input forms; a null date for "" and an invalid one for bad text.
     static QDate parse(const QString& text, bool* ok = nullptr);
+    // The date the text holds now, even before the editor was left (null when empty); a text
+    // that is not a date is refused with a warning and the silent abort.
+    QDate typedDate();
 
 public Q_SLOTS:
     void showCalendar();
