@@ -13,6 +13,7 @@
 #include "ui/Styles.h"
 #include "ui/Windows.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -349,12 +350,13 @@ bool CellDelegate::eventFilter(QObject* editor, QEvent* e)
 EllipsisDelegate::EllipsisDelegate(QAbstractItemView* view, bool alone, std::function<void(int)> clicked)
     : CellDelegate(view)
     , view_(view)
+    , viewport_(view->viewport())
     , alone_(alone)
     , clicked_(std::move(clicked))
 {
     // The view keeps a click on a cell whose editor is open (or was just closed) to itself; the
     // button must answer every click, so it sees them first.
-    view_->viewport()->installEventFilter(this);
+    viewport_->installEventFilter(this);
 }
 
 QRect EllipsisDelegate::buttonRect(const QRect& cell)
@@ -408,7 +410,7 @@ QModelIndex EllipsisDelegate::buttonAt(const QPoint& pos) const
 
 bool EllipsisDelegate::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched != view_->viewport())
+    if (watched != viewport_)
         return CellDelegate::eventFilter(watched, e);
     switch (e->type()) {
     case QEvent::MouseButtonPress:

@@ -95,6 +95,7 @@ private:
     QModelIndex buttonAt(const QPoint& pos) const; // the cell of this delegate whose button is at pos
     void click(const QModelIndex& index);
     QAbstractItemView* view_;
+    QPointer<QWidget> viewport_;
     bool alone_;
     std::function<void(int)> clicked_;
     QPersistentModelIndex pressed_;

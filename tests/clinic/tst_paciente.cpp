@@ -63,6 +63,15 @@ QWidget* keyTarget(QWidget* w)
     return w->window()->focusWidget();
 }
 
+// Cell editors the user sees in the grid (closed ones stay hidden among its children for a while).
+int shownEditors(ui::DBGrid* grid)
+{
+    int n = 0;
+    for (QLineEdit* e : grid->viewport()->findChildren<QLineEdit*>())
+        n += e->isVisible() ? 1 : 0;
+    return n;
+}
+
 // Types into a grid cell as a user does: the first key opens the cell's editor, the rest go to
 // whatever then holds the keys; `leave` is the key that ends the typing (Enter writes the cell
 // and opens the next cell's editor, Escape drops the text; 0 leaves the editor open).
@@ -642,7 +651,7 @@ private Q_SLOTS:
             QVERIFY(boxes.allAnswered());
             QCOMPARE(c.Qanexos->field("NOME_ANEXO").asString(), QStringLiteral("Exame"));
             QCOMPARE(c.Qanexos->field("CAMINHO").asString(), source);
-            QVERIFY(!qobject_cast<QLineEdit*>(keyTarget(grid))); // no editor left open
+            QCOMPARE(shownEditors(grid), 0); // none left open to write its old text later
             c.Guardar1->trigger();
             QCOMPARE(c.Qanexos->state(), db::Query::Browse);
             c.close();
