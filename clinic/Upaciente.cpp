@@ -1243,15 +1243,12 @@ void TFpaciente::cxButton9Click()
                                             "poder adicionar a imagem!!"));
         return;
     }
-    const QString path
-        = ui::Dialogs::openFileName(QStringLiteral("Imagem"), QStringLiteral("Imagens (*.jpg *.jpeg *.png *.bmp)"));
+    const QString path = ui::Dialogs::openFileName(QStringLiteral("Imagem"), QStringLiteral("Bitmaps (*.bmp)"));
     if (path.isEmpty())
         return;
-    const QString badFormat = QStringLiteral(
-        "Atenção o ficheiro de imagem terá de ser em formato JPEG, PNG ou Bitmap (*.jpg, *.png, *.bmp)");
-    static const QStringList accepted
-        = { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("bmp") };
-    if (!accepted.contains(QFileInfo(path).suffix().toLower())) {
+    // New pictures are bitmaps (".bmp" exactly); pictures already stored in JPEG or PNG still show.
+    const QString badFormat = QStringLiteral("Atenção o ficheiro de imagem terá de ser em formato Bitmap (*.bmp)");
+    if (!path.endsWith(QStringLiteral(".bmp"))) {
         ui::Dialogs::warning(badFormat);
         throw db::Abort();
     }

@@ -8,6 +8,7 @@
 #include "ui/DataWidgets.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QApplication>
 #include <QFileInfo>
 #include <QImage>
@@ -347,24 +348,12 @@ private Q_SLOTS:
         QCOMPARE(k.count(QStringLiteral("select count(*) from log_cliente where origem = 'Ficha Cliente'")), 0);
     }
 
-    void photoRoundTrip_data()
-    {
-        QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("format");
-        QTest::newRow("png") << QStringLiteral("foto.png") << QStringLiteral("PNG");
-        QTest::newRow("jpeg") << QStringLiteral("foto.jpg") << QStringLiteral("JPG");
-        QTest::newRow("bmp") << QStringLiteral("foto.bmp") << QStringLiteral("BMP");
-        QTest::newRow("capital extension") << QStringLiteral("FOTO.JPEG") << QStringLiteral("JPG");
-    }
-
     void photoRoundTrip()
     {
-        QFETCH(QString, file);
-        QFETCH(QString, format);
         QImage img(40, 30, QImage::Format_RGB32);
         img.fill(QColor(200, 30, 30));
-        const QString path = k.workDir + QLatin1Char('/') + file;
-        QVERIFY(img.save(path, qPrintable(format)));
+        const QString path = k.workDir + QStringLiteral("/foto.bmp");
+        QVERIFY(img.save(path, "BMP"));
         const QByteArray bytes = readFile(path);
 
         Clinic::select(joao);
@@ -399,12 +388,40 @@ private Q_SLOTS:
             QStringLiteral("FOTO vazio - ") + path);
     }
 
+    // Pictures stored in JPEG or PNG (by earlier versions or other means) are shown too.
+    void storedPicturesShown_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::newRow("jpeg") << QStringLiteral("JPG");
+        QTest::newRow("png") << QStringLiteral("PNG");
+    }
+    void storedPicturesShown()
+    {
+        QFETCH(QString, format);
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(QColor(200, 30, 30));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(img.save(&buf, qPrintable(format)));
+        k.db().execute(QStringLiteral("update paciente set foto_paciente = ? where num_paciente = 1"), { bytes });
+        Fcrm->Qcrm->refresh();
+        Clinic::select(joao);
+        ModalQueue modals;
+        onCard(modals, [](TFpaciente& c) {
+            QCOMPARE(c.cxDBImage1->image().size(), QSize(40, 30));
+            c.close();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+    }
+
     void photoRefused_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a picture format") << QStringLiteral("foto.gif") << QByteArray("GIF89a....");
-        QTest::newRow("not a picture at all") << QStringLiteral("foto.png") << QByteArray("texto simples");
+        QTest::newRow("not a bitmap") << QStringLiteral("foto.png") << QByteArray("\x89PNG....");
+        QTest::newRow("capital extension") << QStringLiteral("FOTO.BMP") << QByteArray("BM....");
+        QTest::newRow("not a picture at all") << QStringLiteral("foto.bmp") << QByteArray("texto simples");
     }
 
     void photoRefused()
@@ -416,8 +433,7 @@ private Q_SLOTS:
         DialogScript boxes;
         boxes.expect(BoxKind::OpenFile, QStringLiteral("Imagem"), true, path);
         boxes.expect(BoxKind::Warning,
-            QStringLiteral(
-                "Atenção o ficheiro de imagem terá de ser em formato JPEG, PNG ou Bitmap (*.jpg, *.png, *.bmp)"));
+            QStringLiteral("Atenção o ficheiro de imagem terá de ser em formato Bitmap (*.bmp)"));
         ModalQueue modals;
         onCard(modals, [](TFpaciente& c) {
             click(c.cxButton3);
