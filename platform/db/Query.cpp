@@ -340,20 +340,18 @@ void Query::open()
         for (int i = 0; i < names.size(); ++i)
             fieldList_ << new Field(*this, i, names[i], columns[i], tables[i], kinds[i], sizes[i]);
     }
-    if (updateTable_.isEmpty() || !explicitTable_) {
-        QString t;
+    // Unless told otherwise, posts go to the table of the first column and its primary key; a
+    // query whose SQL now reads another table follows it.
+    if (!explicitTable_) {
+        updateTable_.clear();
         for (const QString& table : tables)
             if (!table.isEmpty()) {
-                t = table;
+                updateTable_ = table;
                 break;
             }
-        if (!updateTable_.isEmpty() && updateTable_ != t)
-            explicitTable_ = true;
-        else
-            updateTable_ = t;
     }
-    if (keyField_.isEmpty() && !updateTable_.isEmpty())
-        keyField_ = conn_->primaryKey(updateTable_);
+    if (!explicitKey_)
+        keyField_ = updateTable_.isEmpty() ? QString() : conn_->primaryKey(updateTable_);
 
     rows_ = std::move(rows);
     current_ = rows_.isEmpty() ? -1 : 0;

@@ -104,8 +104,16 @@ public:
     DataSource* masterSource() const { return master_; }
 
     // The table written by posts and its key; found from the statement when not set.
-    void setUpdateTable(const QString& table) { updateTable_ = table.toUpper(); }
-    void setKeyField(const QString& key) { keyField_ = key.toUpper(); }
+    void setUpdateTable(const QString& table)
+    {
+        updateTable_ = table.toUpper();
+        explicitTable_ = !updateTable_.isEmpty();
+    }
+    void setKeyField(const QString& key)
+    {
+        keyField_ = key.toUpper();
+        explicitKey_ = !keyField_.isEmpty();
+    }
     QString updateTable() const { return updateTable_; }
     QString keyField() const { return keyField_; }
     void setReadOnly(bool ro) { readOnly_ = ro; }
@@ -200,7 +208,7 @@ private:
     DataSource* master_ = nullptr;
     QMetaObject::Connection masterConn_;
     QString updateTable_, keyField_;
-    bool explicitTable_ = false;
+    bool explicitTable_ = false, explicitKey_ = false;
     bool readOnly_ = false;
 
     State state_ = Inactive;

@@ -234,6 +234,29 @@ private Q_SLOTS:
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria da Conceição"));
     }
 
+    // A scratch query given another statement writes to the table that statement reads.
+    void reusedQueryFollowsItsTable()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo");
+        q.open();
+        q.append();
+        q.field("DESCRICAO").setValue("Grupo A");
+        q.post();
+        q.close();
+        q.sql().clear();
+        q.sql() << QStringLiteral("select * from paciente");
+        q.open();
+        QCOMPARE(q.updateTable(), QStringLiteral("PACIENTE"));
+        QCOMPARE(q.keyField(), QStringLiteral("NUM_PACIENTE"));
+        q.append();
+        q.field("NOME").setValue("Rosa Araújo");
+        q.post();
+        QVERIFY(q.field("NUM_PACIENTE").asInteger() > 0);
+        QCOMPARE(conn->scalar("select count(*) from paciente").toInt(), 1);
+        QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 1);
+    }
+
     void parametersOfEveryKind()
     {
         conn->execute("insert into agenda (id, datahora_inicio, datahora_fim, num_paciente, valor_marcacao) values (0, ?, ?, ?, ?)",
