@@ -91,6 +91,48 @@ private Q_SLOTS:
         QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 1);
     }
 
+    // A box of the save (here the working-hours warning) takes the focus into its own window while
+    // the start editor still has it: that is not leaving the editor, so the end the user entered is
+    // the one checked and written.
+    void boxKeepsTheEnd()
+    {
+        clinic.choosePatient(Clinic::rita);
+        QStringList shown;
+        TFmarcacao* dialog = nullptr;
+        // As a real box does: a window of its own becomes active and its button has the focus.
+        ui::Dialogs::setHandler([&](BoxKind, const QString& text) {
+            shown << text;
+            QWidget box;
+            auto* ok = new QPushButton(QStringLiteral("OK"), &box);
+            box.show();
+            QApplication::setActiveWindow(&box);
+            if (QTest::qWaitForWindowActive(&box))
+                ok->setFocus();
+            QApplication::processEvents();
+            box.close();
+            if (dialog)
+                QApplication::setActiveWindow(dialog);
+            QApplication::processEvents();
+            return ui::Answer { true, {}, {} };
+        });
+        ModalQueue modal;
+        newBooking(modal, [&](TFmarcacao& m) {
+            dialog = &m;
+            Entry e;
+            e.start = at("13:00"); // between Ana's shifts: the warning box
+            e.end = at("13:30");
+            fill(m, e);
+            m.cxDBDateEdit1->timePart->setFocus();
+            click(m.cxButton5);
+        });
+        ui::Dialogs::setHandler({});
+        QCOMPARE(shown,
+            QStringList { QStringLiteral("Atenção está a efectuar uma marcação fora do horário do funcionário!!") });
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where datahora_inicio = ? and datahora_fim = ?"),
+                     { at("13:00"), at("13:30") }),
+            1);
+    }
+
     // Cells selected in the day view while editing set the booking's start and end.
     void dayViewSelection()
     {
