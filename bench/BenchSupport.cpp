@@ -1,12 +1,13 @@
 #include "BenchSupport.h"
 
+#include "db/Fb.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <ibase.h>
 #include <unistd.h>
 
 namespace bench {
@@ -49,37 +50,15 @@ qint64 residentBytes()
     return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-int bareFetch(db::Connection& c, const QString& sql)
+int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params)
 {
     int rows = 0;
     c.transaction().run([&](unsigned int* tr) {
-        ISC_STATUS_ARRAY st;
-        FB_API_HANDLE stmt = 0;
-        isc_dsql_allocate_statement(st, c.handlePtr(), &stmt);
-        db::checkStatus(st);
-        XSQLDA* out = static_cast<XSQLDA*>(calloc(1, XSQLDA_LENGTH(1)));
-        out->version = SQLDA_VERSION1;
-        out->sqln = 1;
-        const QByteArray text = sql.toUtf8();
-        isc_dsql_prepare(st, tr, &stmt, 0, text.constData(), 3, out);
-        db::checkStatus(st);
-        const int n = out->sqld;
-        out = static_cast<XSQLDA*>(realloc(out, XSQLDA_LENGTH(n)));
-        out->sqln = short(n);
-        isc_dsql_describe(st, &stmt, 1, out);
-        std::vector<std::vector<char>> bufs(n);
-        std::vector<short> inds(n);
-        for (int i = 0; i < n; ++i) {
-            bufs[i].resize(out->sqlvar[i].sqllen + 2);
-            out->sqlvar[i].sqldata = bufs[i].data();
-            out->sqlvar[i].sqlind = &inds[i];
-        }
-        isc_dsql_execute(st, tr, &stmt, 3, nullptr);
-        db::checkStatus(st);
-        while (isc_dsql_fetch(st, &stmt, 3, out) == 0)
+        db::fb::Statement s(c.handlePtr(), tr, sql);
+        s.bind(params);
+        s.execute();
+        while (s.fetch())
             ++rows;
-        isc_dsql_free_statement(st, &stmt, DSQL_drop);
-        free(out);
     });
     return rows;
 }

@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 
 #include <QString>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 
@@ -16,8 +17,14 @@ std::unique_ptr<db::Connection> scratchDatabase(const QString& name);
 double timeMs(const std::function<void()>& f, int runs = 3);
 // Resident memory of this process in bytes.
 qint64 residentBytes();
-// Fetches every row of sql with isc_dsql_fetch and touches nothing: the baseline.
-int bareFetch(db::Connection& c, const QString& sql);
+// A statement with its values, one per parameter in order.
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+// The baseline: prepare, bind, fetch every row with isc_dsql_fetch, touch nothing.
+int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params = {});
+inline int bareFetch(db::Connection& c, const Statement& st) { return bareFetch(c, st.sql, st.params); }
 void report(const QString& what, double ms, double baselineMs);
 
 } // namespace bench

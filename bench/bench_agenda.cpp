@@ -81,20 +81,6 @@ void seed(db::Connection& c, int bookings, const QDate& first)
                   .arg(first.toString(Qt::ISODate)));
 }
 
-// The bare client loop with parameters: prepare, bind, fetch every row, touch nothing.
-int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params)
-{
-    int rows = 0;
-    c.transaction().run([&](unsigned int* tr) {
-        db::fb::Statement s(c.handlePtr(), tr, sql);
-        s.bind(params);
-        s.execute();
-        while (s.fetch())
-            ++rows;
-    });
-    return rows;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -172,7 +158,7 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             createMs = std::min(createMs, t.nsecsElapsed() / 1e6);
         }
-        const double bare = bench::timeMs([&] { bareFetch(*c, base + fromClause, { from15 }); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, base + fromClause, { from15 }); });
         bench::report(
             QStringLiteral("side bar \"Agenda\" (%1 bookings from today - 15)").arg(Fcrm->Qagenda->recordCount()),
             createMs, bare);
@@ -205,9 +191,9 @@ int main(int argc, char** argv)
                 params << QDateTime(p.to, QTime(0, 0));
             }
         }
-        const double bare = bench::timeMs([&] { bareFetch(*c, sql, params); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, params); });
         bench::report(QStringLiteral("%1: %2 rows").arg(QString::fromUtf8(p.name)).arg(rows), ms, bare);
-        if (bareFetch(*c, sql, params) != rows)
+        if (bench::bareFetch(*c, sql, params) != rows)
             std::printf("  the bare loop fetched another number of rows!\n");
         // Where the time goes: the dataset alone, and the scheduler's own copy of the rows.
         const double storageMs = bench::timeMs([&] { agenda->cxSchedulerDBStorage1->fullRefresh(); });
@@ -221,7 +207,7 @@ int main(int argc, char** argv)
     ui::guarded([&] { agenda->cxButton5Click(); });
     {
         const double ms = bench::timeMs([&] { ui::guarded([&] { agenda->cxButton10Clic(); }); });
-        const double bare = bench::timeMs([&] { bareFetch(*c, base + fromClause, { from15 }); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, base + fromClause, { from15 }); });
         bench::report(QStringLiteral("refresh (F5), default period"), ms, bare);
     }
 
@@ -239,7 +225,7 @@ int main(int argc, char** argv)
         const double week = bench::timeMs([&] { s->repaint(); }, 5);
         const int weekQueries = (agenda->holidayQueries() - q1) / 5;
         const double oneQuery = bench::timeMs(
-            [&] { bareFetch(*c, QStringLiteral("select * from feriados\nwhere data=?"), { painted }); });
+            [&] { bench::bareFetch(*c, QStringLiteral("select * from feriados\nwhere data=?"), { painted }); });
         std::printf("%-46s %9.1f ms   (%d holiday queries; one per cell: %d, about %.0f ms more)\n",
             "repaint, day view", day, dayQueries, 5 * 48, (5 * 48 - dayQueries) * oneQuery);
         std::printf("%-46s %9.1f ms   (%d holiday queries; one per cell: %d, about %.0f ms more)\n",

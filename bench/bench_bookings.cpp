@@ -83,24 +83,7 @@ void seed(db::Connection& c, int bookings)
                   .arg(professionals));
 }
 
-struct Statement {
-    QString sql;
-    QVariantList params; // one per parameter, in order
-};
-
-// The bare client loop with parameters: prepare, bind, fetch every row, touch nothing.
-int bareFetch(db::Connection& c, const Statement& st)
-{
-    int rows = 0;
-    c.transaction().run([&](unsigned int* tr) {
-        db::fb::Statement s(c.handlePtr(), tr, st.sql);
-        s.bind(st.params);
-        s.execute();
-        while (s.fetch())
-            ++rows;
-    });
-    return rows;
-}
+using bench::Statement;
 
 // The rules' SELECTs with the values they bind.
 QVector<Statement> ruleStatements(const QDateTime& start, const QDateTime& end, const QString& resource)
@@ -243,7 +226,7 @@ int main(int argc, char** argv)
     const QVector<Statement> selects = ruleStatements(start, end, resource);
     const double bareRules = bench::timeMs([&] {
         for (const Statement& st : selects)
-            bareFetch(*c, st);
+            bench::bareFetch(*c, st);
     });
     int extra = 0;
     const double bareWrite = bench::timeMs([&] {
@@ -265,7 +248,7 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("  whole save (post)"), best, bareRules + bareWrite + bareReread);
     std::printf("  %-44s %9.1f ms\n", "bare INSERT + patient's date alone", bareWrite);
     for (int i = 0; i < selects.size(); ++i) {
-        const double ms = bench::timeMs([&] { bareFetch(*c, selects[i]); });
+        const double ms = bench::timeMs([&] { bench::bareFetch(*c, selects[i]); });
         static const char* names[] = { "overlap, same professional", "simultaneous, whole clinic", "working hours",
             "sessions left", "group alerts" };
         std::printf("    bare %-39s %9.1f ms\n", names[i], ms);
@@ -310,8 +293,8 @@ int main(int argc, char** argv)
     // What an index on the end of a booking would give the two overlap tests (not in the schema).
     c->execute(QStringLiteral("create index ix_bench_agenda_fim on agenda (datahora_fim)"));
     const double withIndex = bench::timeMs([&] {
-        bareFetch(*c, selects[0]);
-        bareFetch(*c, selects[1]);
+        bench::bareFetch(*c, selects[0]);
+        bench::bareFetch(*c, selects[1]);
     });
     std::printf("\nbare overlap + simultaneous with an index on DATAHORA_FIM: %.1f ms\n", withIndex);
     std::printf("boxes shown: %d\n", boxes);

@@ -78,24 +78,7 @@ void seed(db::Connection& c, int ofTheDay, int total)
                   .arg(patients));
 }
 
-struct Statement {
-    QString sql;
-    QVariantList params; // one per parameter, in order
-};
-
-// The bare client loop with parameters: prepare, bind, fetch every row, touch nothing.
-int bareFetch(db::Connection& c, const Statement& st)
-{
-    int rows = 0;
-    c.transaction().run([&](unsigned int* tr) {
-        db::fb::Statement s(c.handlePtr(), tr, st.sql);
-        s.bind(st.params);
-        s.execute();
-        while (s.fetch())
-            ++rows;
-    });
-    return rows;
-}
+using bench::Statement;
 
 // The statements of one rebuild, with the values the view binds.
 QVector<Statement> rebuildStatements(bool all, const QString& user)
@@ -191,7 +174,7 @@ int main(int argc, char** argv)
         const double bare = bench::timeMs(
             [&] {
                 for (const Statement& st : sts)
-                    bareFetch(*c, st);
+                    bench::bareFetch(*c, st);
             },
             5);
         bench::report(all ? QStringLiteral("  \"Todos\": %1 rows").arg(view->dxsala_espera->count())
@@ -200,12 +183,12 @@ int main(int argc, char** argv)
         static const char* names[]
             = { "bookings of the day", "arrivals", "entry and exit sums", "count Agendados", "count Consultados" };
         for (int i = 0; i < sts.size(); ++i)
-            std::printf("    %-42s %9.1f ms (bare)\n", names[i], bench::timeMs([&] { bareFetch(*c, sts[i]); }, 5));
+            std::printf("    %-42s %9.1f ms (bare)\n", names[i], bench::timeMs([&] { bench::bareFetch(*c, sts[i]); }, 5));
         if (all) {
             // The day's bookings chosen by the start's date instead of its range, for comparison.
             const double byDate = bench::timeMs(
                 [&] {
-                    bareFetch(*c,
+                    bench::bareFetch(*c,
                         Statement { QString(sts[0].sql)
                                         .replace(QStringLiteral("a.datahora_inicio>=? and a.datahora_inicio<?"),
                                             QStringLiteral("cast(a.datahora_inicio as date)=?")),
@@ -214,11 +197,11 @@ int main(int argc, char** argv)
                 5);
             std::printf("    %-42s %9.1f ms (bare)\n", "bookings of the day by cast(... as date)", byDate);
             // The sums read one patient at a time instead, for comparison.
-            const int arrivals = bareFetch(*c, sts[1]);
+            const int arrivals = bench::bareFetch(*c, sts[1]);
             const double each = bench::timeMs(
                 [&] {
                     for (int p = 1; p <= arrivals; ++p)
-                        bareFetch(*c,
+                        bench::bareFetch(*c,
                             Statement { QStringLiteral("select sum(a.entrada)as entradas,sum(a.saida)as saidas "
                                                        "from sala_espera a\nwhere a.data=? and a.num_paciente=?"),
                                 { day, p } });
