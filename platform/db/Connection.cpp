@@ -105,8 +105,54 @@ QString Connection::primaryKey(const QString& table)
     return key;
 }
 
+namespace {
+// The attachment is gone (server restarted, network down, attachment shut down): the handle is
+// useless and the next attempt must connect again.
+bool linkBroken(long code)
+{
+    switch (code) {
+    case 335544721: // network error
+    case 335544726: // error reading data from the connection
+    case 335544727: // error writing data to the connection
+    case 335544741: // connection lost to database
+    case 335544856: // connection shutdown
+    case 335545106: // error while trying to open file (engine gone)
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void Connection::dropLink()
+{
+    if (!handle_)
+        return;
+    ISC_STATUS_ARRAY st;
+    isc_detach_database(st, &handle_);
+    handle_ = 0;
+}
+
 void Transaction::run(const std::function<void(unsigned int*)>& work)
 {
+    try {
+        begin(work);
+    } catch (const DbError& e) {
+        if (!linkBroken(e.code))
+            throw;
+        // Nothing of this work was done if the transaction did not even start: connect again
+        // and try once more. Otherwise the user sees the error and the next action reconnects.
+        const bool started = startedWork_;
+        connection_.dropLink();
+        if (started)
+            throw;
+        begin(work);
+    }
+}
+
+void Transaction::begin(const std::function<void(unsigned int*)>& work)
+{
+    startedWork_ = false;
     connection_.ensureConnected();
     // Read committed, record versions, waits a bounded time for a row another workstation holds.
     QByteArray tpb;
@@ -124,6 +170,7 @@ void Transaction::run(const std::function<void(unsigned int*)>& work)
     FB_API_HANDLE tr = 0;
     isc_start_transaction(st, &tr, 1, connection_.handlePtr(), short(tpb.size()), tpb.constData());
     fb::check(st);
+    startedWork_ = true;
     try {
         work(&tr);
     } catch (...) {

@@ -29,6 +29,7 @@ public:
 
     void connect(); // throws DbError / std::runtime_error, stays closed on failure
     void disconnect();
+    void dropLink(); // forgets an attachment that is no longer there
     bool connected() const { return handle_ != 0; }
     void ensureConnected()
     {
@@ -67,7 +68,9 @@ public:
     void run(const std::function<void(unsigned int* tr)>& work);
 
 private:
+    void begin(const std::function<void(unsigned int* tr)>& work);
     Connection& connection_;
+    bool startedWork_ = false;
 };
 
 // Throws DbError built from a status vector when it holds an error.

@@ -234,6 +234,19 @@ private Q_SLOTS:
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria da Conceição"));
     }
 
+    // An attachment that is gone (server restarted, attachment shut down) is not the end of the
+    // program: the next statement connects again.
+    void reconnectsAfterLostAttachment()
+    {
+        QCOMPARE(conn->scalar("select 1 from rdb$database").toInt(), 1);
+        const QVariant mine = conn->scalar("select current_connection from rdb$database");
+        db::Connection other;
+        other.beforeConnect = conn->beforeConnect;
+        other.execute("delete from mon$attachments where mon$attachment_id = ?", {mine});
+        QCOMPARE(conn->scalar("select 2 from rdb$database").toInt(), 2);
+        QVERIFY(conn->scalar("select current_connection from rdb$database") != mine);
+    }
+
     // A scratch query given another statement writes to the table that statement reads.
     void reusedQueryFollowsItsTable()
     {
