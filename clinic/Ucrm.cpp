@@ -616,7 +616,7 @@ void TFcrm::cxButton5Click()
             return std::nullopt;
         bool ok = false;
         const qint64 n = db::parseWholeNumber(value(row), &ok);
-        if (!ok || n < 0 || n > 200) {
+        if (!ok || n < 0) {
             ui::Dialogs::warning(QStringLiteral("O campo \"%1\" tem de ser uma idade em anos (um número inteiro)!!")
                                      .arg(g->caption(row)));
             throw db::Abort();

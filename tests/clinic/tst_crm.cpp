@@ -270,6 +270,9 @@ private Q_SLOTS:
         QTest::newRow("from age") << QStringList { "da idade=30" } << QList<int> { joao, maria, rita };
         QTest::newRow("to age") << QStringList { "à idade=25" } << QList<int> { ana };
         QTest::newRow("age range") << QStringList { "da idade=25", "à idade=45" } << QList<int> { joao, maria, rita };
+        // Any whole age is a year count: a large one keeps every patient with a birth date.
+        QTest::newRow("large age") << QStringList { "à idade=250" } << QList<int> { joao, maria, ana, rita };
+        QTest::newRow("from a large age") << QStringList { "da idade=250" } << QList<int> {};
         QTest::newRow("profession ignores case") << QStringList { "Profissão=professor" } << QList<int> { joao };
         QTest::newRow("e-mail filled") << QStringList { "E-Mail=Preenchido" } << QList<int> { joao, rita };
         QTest::newRow("e-mail empty") << QStringList { "E-Mail=Vazio" }
