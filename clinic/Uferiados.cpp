@@ -129,6 +129,9 @@ TFferiados::TFferiados(QWidget* parent)
     cxButton5->setObjectName(QStringLiteral("cxButton5"));
     cxButton4->setObjectName(QStringLiteral("cxButton4"));
     cxButton6->setObjectName(QStringLiteral("cxButton6"));
+    // Delete acts only while browsing: a row being typed is neither asked about nor dropped.
+    QObject::disconnect(cxButton6, &QToolButton::clicked, toolbar, nullptr);
+    connect(cxButton6, &QToolButton::clicked, this, [this] { cxButton6Click(); });
     // A new or edited row is typed into at once: the first key opens the description's editor.
     connect(toolbar, &ui::RecordToolbar::afterNew, this, [this] { editCurrentRow(); });
     connect(toolbar, &ui::RecordToolbar::afterEdit, this, [this] { editCurrentRow(); });
@@ -173,6 +176,8 @@ void TFferiados::cxButton5Click()
 
 void TFferiados::cxButton6Click()
 {
+    if (Qferiados->state() != db::Query::Browse)
+        return;
     toolbar->doDelete();
 }
 

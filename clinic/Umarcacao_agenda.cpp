@@ -403,9 +403,10 @@ TFmarcacao::TFmarcacao(QWidget* parent)
             cxDBLookupComboBox2PropertiesChange();
         });
     });
-    // Leaving the start editor (date or time part) for a control outside it.
+    // Leaving the start editor (date or time part) for another control of the dialog; a box or
+    // another window taking the focus (the rules' own questions during a save) is not leaving it.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-        if (cxDBDateEdit1->holds(old) && !cxDBDateEdit1->holds(now))
+        if (cxDBDateEdit1->holds(old) && !cxDBDateEdit1->holds(now) && now && isAncestorOf(now))
             ui::guarded([&] { cxDBDateEdit1Exit(); });
     });
 

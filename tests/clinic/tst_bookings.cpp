@@ -229,6 +229,8 @@ private Q_SLOTS:
         QTest::newRow("start after end") << "inicio"
                                          << QStringLiteral(
                                                 "Atenção a data de inicio é superior à data de fim da marcação!!!");
+        QTest::newRow("no start") << "sem inicio" << QStringLiteral("A data de inicio é um campo obrigatório!!!");
+        QTest::newRow("no end") << "sem fim" << QStringLiteral("A data de fim é um campo obrigatório!!!");
     }
     void refusalMovesFocus()
     {
@@ -247,11 +249,21 @@ private Q_SLOTS:
             fill(m, e);
             if (missing == "profissional")
                 QTest::keyClick(m.cxDBLookupComboBox1, Qt::Key_Delete); // the user clears the choice
+            if (missing.startsWith("sem ")) {
+                // The user empties the date of the start or of the end.
+                QLineEdit* date = missing == "sem inicio" ? static_cast<QLineEdit*>(m.cxDBDateEdit1->datePart)
+                                                          : static_cast<QLineEdit*>(m.cxDBDateEdit2->datePart);
+                date->setFocus(Qt::TabFocusReason);
+                date->selectAll();
+                QTest::keyClick(date, Qt::Key_Delete);
+                QTest::keyClick(date, Qt::Key_Return);
+            }
             m.cxDBTextEdit3->setFocus();
             click(m.cxButton5);
             QVERIFY(m.isVisible());
             QWidget* expected = missing == "especialidade" ? static_cast<QWidget*>(m.cxDBLookupComboBox2)
                 : missing == "profissional"                ? static_cast<QWidget*>(m.cxDBLookupComboBox1)
+                : missing == "sem fim"                     ? static_cast<QWidget*>(m.cxDBDateEdit2->datePart)
                                                            : static_cast<QWidget*>(m.cxDBDateEdit1->datePart);
             QCOMPARE(QApplication::focusWidget(), expected);
         });

@@ -107,6 +107,9 @@ private Q_SLOTS:
             click(f.cxButton2);
             QCOMPARE(f.Qferiados->state(), db::Query::Insert);
             typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Feriado municipal"));
+            // Delete acts only while browsing: no question, the row being typed stays.
+            click(f.cxButton6);
+            QCOMPARE(f.Qferiados->state(), db::Query::Insert);
             typeInCell(grid, TFferiados::columnData, monday().toString(QStringLiteral("dd/MM/yyyy")));
             click(f.cxButton5);
             QCOMPARE(f.Qferiados->state(), db::Query::Browse);
@@ -118,6 +121,8 @@ private Q_SLOTS:
             QVERIFY(f.Qferiados->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Carnaval")));
             click(f.cxButton3);
             typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Entrudo"));
+            click(f.cxButton6);
+            QCOMPARE(f.Qferiados->state(), db::Query::Edit);
             click(f.cxButton5);
             click(f.cxButton3);
             typeInCell(grid, TFferiados::columnDescricao, QStringLiteral("Outro"));

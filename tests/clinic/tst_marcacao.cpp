@@ -128,8 +128,9 @@ private Q_SLOTS:
         ui::Dialogs::setHandler({});
         QCOMPARE(shown,
             QStringList { QStringLiteral("Atenção está a efectuar uma marcação fora do horário do funcionário!!") });
-        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where datahora_inicio = ? and datahora_fim = ?"),
-                     { at("13:00"), at("13:30") }),
+        QCOMPARE(
+            clinic.count(QStringLiteral("select count(*) from agenda where datahora_inicio = ? and datahora_fim = ?"),
+                { at("13:00"), at("13:30") }),
             1);
     }
 
