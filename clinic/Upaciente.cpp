@@ -728,8 +728,9 @@ void TFpaciente::buildUi()
     root->addWidget(panel);
 
     // "Historial Clínico" and its picture buttons.
-    Label_historial = new QLabel(QStringLiteral("  Historial Clínico"), this);
+    Label_historial = new QLabel(QStringLiteral("Historial Clínico"), this);
     Label_historial->setObjectName(QStringLiteral("Label_historial"));
+    Label_historial->setIndent(8);
     Label_historial->setFixedHeight(22);
     ui::applyStyle(Label_historial, ui::cxStyle(3));
     QFont hf = Label_historial->font();

@@ -854,7 +854,7 @@ void TFsala_espera::Button1Click()
         dxsala_espera->post(i, std::move(r));
     }
 
-    // Rows in booking-time order; the first row is current.
+    // Rows in the order the database gave them; the first row is current.
     setCurrentRow(dxsala_espera->count() > 0 ? 0 : -1);
 
     Button2Click();

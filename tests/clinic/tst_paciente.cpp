@@ -619,6 +619,44 @@ private Q_SLOTS:
         QCOMPARE(QDir(k.anexos).entryList(QDir::Files), QStringList { QStringLiteral("exame_1.pdf") });
     }
 
+    // Saving an edited attachment copies its stored copy again under the next number and points
+    // the row to the new copy; the earlier copy stays, and the creation stamps do not change.
+    void editedAttachmentCopiedAgain()
+    {
+        const QString earlier = writeFile(k.anexos + QStringLiteral("exame_42.pdf"), "copia 42");
+        k.db().execute(QStringLiteral("insert into anexos_paciente (id, num_paciente, nome_anexo, caminho, data_anexo, "
+                                      "utilizador) values (42, 1, 'Exame', ?, '2020-01-02', 'Outro')"),
+            { earlier });
+        k.db().execute(QStringLiteral("insert into anexos_paciente (id, num_paciente, nome_anexo, caminho) "
+                                      "values (57, 3, 'antigo', 'antigo.pdf')"));
+        Clinic::select(joao);
+        DialogScript boxes;
+        ModalQueue modals;
+        onCard(modals, [&](TFpaciente& c) {
+            c.cxPageControl1->setCurrentWidget(c.cxTabSheet3);
+            QCOMPARE(c.Qanexos->recordCount(), 1);
+            c.Editar1->trigger();
+            QCOMPARE(c.Qanexos->state(), db::Query::Edit);
+            typeInCell(c.cxGridDBTableView2, QStringLiteral("NOME_ANEXO"), QStringLiteral("Exame revisto"));
+            c.Guardar1->trigger();
+            QCOMPARE(c.Qanexos->state(), db::Query::Browse);
+            QCOMPARE(c.Qanexos->field("ID").asInteger(), 42);
+            QCOMPARE(c.Qanexos->field("CAMINHO").asString(), k.anexos + QStringLiteral("exame_42_58.pdf"));
+            c.close();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(boxes.allAnswered());
+        db::Query q(&k.db());
+        q.sql() << QStringLiteral("select * from anexos_paciente where id = 42");
+        q.open();
+        QCOMPARE(q.field("NOME_ANEXO").asString(), QStringLiteral("Exame revisto"));
+        QCOMPARE(q.field("CAMINHO").asString(), k.anexos + QStringLiteral("exame_42_58.pdf"));
+        QCOMPARE(q.field("UTILIZADOR").asString(), QStringLiteral("Outro"));
+        QCOMPARE(q.field("DATA_ANEXO").asDate(), QDate(2020, 1, 2));
+        QCOMPARE(readFile(k.anexos + QStringLiteral("exame_42_58.pdf")), QByteArray("copia 42"));
+        QCOMPARE(readFile(earlier), QByteArray("copia 42"));
+    }
+
     // The "..." of the path cell opens the file choice at the first click however the user got
     // there: an editor open in the name or path cell is written first and leaves nothing that
     // could later write its old text over the chosen file.
@@ -804,6 +842,7 @@ private Q_SLOTS:
             boxes.expect(BoxKind::Warning, semPermissao); // LOGS
         ModalQueue modals;
         onCard(modals, [&](TFpaciente& c) {
+            QCOMPARE(c.Label_historial->text(), QStringLiteral("Historial Clínico"));
             QTabWidget* tabs = c.cxPageControl1;
             QStringList visible;
             for (int i = 0; i < tabs->count(); ++i)
