@@ -145,28 +145,6 @@ void refuse(const QString& text)
 
 } // namespace
 
-PictureButton::PictureButton(QWidget* parent)
-    : QLabel(parent)
-{
-    setCursor(Qt::PointingHandCursor);
-}
-
-void PictureButton::mousePressEvent(QMouseEvent* e)
-{
-    if (e->button() == Qt::LeftButton)
-        pressed_ = true;
-    QLabel::mousePressEvent(e);
-}
-
-void PictureButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    const bool click = pressed_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
-    pressed_ = false;
-    QLabel::mouseReleaseEvent(e);
-    if (click)
-        Q_EMIT clicked();
-}
-
 TFpai::TFpai(QWidget* parent)
     : QMainWindow(parent)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PictureButton.h"
+
 #include "db/Query.h"
 #include "ui/Styles.h"
 
@@ -56,23 +58,7 @@ struct WindowHooks {
 };
 WindowHooks& openWindowHooks();
 
-// A picture that acts as a button: hand cursor, click on release inside it.
-class PictureButton : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit PictureButton(QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    bool pressed_ = false;
-};
+using ui::PictureButton;
 
 // The main window: the MDI frame, the one connection, the logged-in user and the live settings.
 class TFpai : public QMainWindow

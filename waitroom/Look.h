@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/PictureButton.h"
+
 // Shared look of the kiosk windows: the size factor that makes the patient-facing windows large
 // on big screens, fonts in pixels, and the kiosk's own pictures (drawn, no files).
 
@@ -27,22 +29,6 @@ QPixmap bannerPicture(const QSize& size, const QString& caption = {});
 QPixmap logoPicture(const QSize& size);
 QPixmap okButtonPicture(const QSize& size);
 
-// A picture that acts as a button (hand cursor, click on release).
-class PictureButton : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit PictureButton(QWidget* parent = nullptr);
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override;
-    void mouseReleaseEvent(QMouseEvent* e) override;
-
-private:
-    bool pressed_ = false;
-};
+using ui::PictureButton;
 
 } // namespace waitroom

@@ -10,10 +10,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace ui {
+class PictureButton;
+}
+
 namespace waitroom
 {
 
-class PictureButton;
+using ui::PictureButton;
 
 // The kiosk's main window: the one connection, every user for the staff login, the live settings
 // row, the login panel and the scrolling footer under the waiting room.
