@@ -91,16 +91,6 @@ bool isSet(const QDate& d)
     return d.isValid() && d > QDate(1899, 12, 30);
 }
 
-sched::CellStyle cellStyleOf(const ui::Style& s)
-{
-    sched::CellStyle c;
-    if (s.background)
-        c.background = *s.background;
-    if (s.text)
-        c.text = *s.text;
-    return c;
-}
-
 QVariant setting(const char* column)
 {
     db::Query* r = Fpai ? Fpai->Qregisto : nullptr;
@@ -579,9 +569,9 @@ sched::CellStyle TFagenda::cxScheduler1StylesGetContentStyle(
     const bool wholeDay = start.time() == QTime(0, 0) && finish.isValid() && start.daysTo(finish) >= 1;
     const QTime t = start.time();
     const bool working = wholeDay || (cxScheduler1->workStart() <= t && t <= cxScheduler1->workFinish());
-    sched::CellStyle style = cellStyleOf(ui::cxStyle(working ? 15 : 16));
+    sched::CellStyle style = sched::cellStyleOf(ui::cxStyle(working ? 15 : 16));
     if (isHoliday(start.date())) {
-        style = cellStyleOf(ui::cxStyle(19));
+        style = sched::cellStyleOf(ui::cxStyle(19));
         style.background = holidayColour();
     }
     return style;

@@ -122,16 +122,6 @@ bool insideShifts(db::Query* users, const QDateTime& t, bool wholeMinutes)
     return false;
 }
 
-sched::CellStyle cellStyleOf(const ui::Style& s)
-{
-    sched::CellStyle c;
-    if (s.background)
-        c.background = *s.background;
-    if (s.text)
-        c.text = *s.text;
-    return c;
-}
-
 db::Query* bookings()
 {
     return Fcrm->Qagenda;
@@ -570,7 +560,7 @@ sched::CellStyle TFmarcacao::cxScheduler1StylesGetContentStyle(const QDateTime& 
     Qferiados->open();
     if (!Qferiados->isEmpty())
         style = &ui::cxStyle(19);
-    return cellStyleOf(*style);
+    return sched::cellStyleOf(*style);
 }
 
 void TFmarcacao::cxDBButtonEdit1PropertiesButtonClick()

@@ -1919,4 +1919,14 @@ bool Scheduler::event(QEvent* e)
     return QWidget::event(e);
 }
 
+CellStyle cellStyleOf(const ui::Style& s)
+{
+    CellStyle c;
+    if (s.background)
+        c.background = *s.background;
+    if (s.text)
+        c.text = *s.text;
+    return c;
+}
+
 } // namespace sched

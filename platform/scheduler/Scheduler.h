@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Styles.h"
+
 #include "Storage.h"
 
 #include <QColor>
@@ -29,6 +31,8 @@ struct CellStyle {
     QColor background;
     QColor text;
 };
+// The colours of one of the shared styles, as a cell style.
+CellStyle cellStyleOf(const ui::Style& s);
 
 struct Resource {
     QString id;
