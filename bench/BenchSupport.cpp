@@ -10,7 +10,8 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace bench {
+namespace bench
+{
 
 std::unique_ptr<db::Connection> scratchDatabase(const QString& name)
 {
@@ -19,7 +20,7 @@ std::unique_ptr<db::Connection> scratchDatabase(const QString& name)
     QFile::remove(path);
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start(QStringLiteral("bash"), {QStringLiteral(TAVOMERA_SOURCE_DIR "/scripts/create-db"), path});
+    p.start(QStringLiteral("bash"), { QStringLiteral(TAVOMERA_SOURCE_DIR "/scripts/create-db"), path });
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
         qFatal("create-db failed");
@@ -66,7 +67,7 @@ int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params)
 void report(const QString& what, double ms, double baselineMs)
 {
     std::printf("%-46s %9.1f ms   bare loop %9.1f ms   ratio %.2f\n", qPrintable(what), ms, baselineMs,
-                baselineMs > 0 ? ms / baselineMs : 0.0);
+        baselineMs > 0 ? ms / baselineMs : 0.0);
     std::fflush(stdout);
 }
 

@@ -9,7 +9,8 @@
 #include <functional>
 #include <memory>
 
-namespace bench {
+namespace bench
+{
 
 // Creates a fresh database from schema/ in a temporary folder and connects to it.
 std::unique_ptr<db::Connection> scratchDatabase(const QString& name);
@@ -24,7 +25,10 @@ struct Statement {
 };
 // The baseline: prepare, bind, fetch every row with isc_dsql_fetch, touch nothing.
 int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params = {});
-inline int bareFetch(db::Connection& c, const Statement& st) { return bareFetch(c, st.sql, st.params); }
+inline int bareFetch(db::Connection& c, const Statement& st)
+{
+    return bareFetch(c, st.sql, st.params);
+}
 void report(const QString& what, double ms, double baselineMs);
 
 } // namespace bench

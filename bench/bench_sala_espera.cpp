@@ -183,7 +183,8 @@ int main(int argc, char** argv)
         static const char* names[]
             = { "bookings of the day", "arrivals", "entry and exit sums", "count Agendados", "count Consultados" };
         for (int i = 0; i < sts.size(); ++i)
-            std::printf("    %-42s %9.1f ms (bare)\n", names[i], bench::timeMs([&] { bench::bareFetch(*c, sts[i]); }, 5));
+            std::printf(
+                "    %-42s %9.1f ms (bare)\n", names[i], bench::timeMs([&] { bench::bareFetch(*c, sts[i]); }, 5));
         if (all) {
             // The day's bookings chosen by the start's date instead of its range, for comparison.
             const double byDate = bench::timeMs(

@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QPainter>
 
-namespace clinic {
+namespace clinic
+{
 
-namespace {
+namespace
+{
 QPixmap textPicture(const QString& text, int w, int h, const QColor& colour)
 {
     QPixmap pm(w, h);
@@ -42,10 +44,12 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
     b.panel->setObjectName(QStringLiteral("Panel2"));
     b.panel->setFixedHeight(77);
     ui::applyStyle(b.panel, ui::Style { QColor(Qt::white), {}, {} });
-    b.name = picture(b.panel, nameObject, textPicture(QStringLiteral("Tavomera"), 220, 60, ui::colours::red),
-                     QRect(10, 8, 220, 60));
-    b.title = picture(b.panel, titleObject, textPicture(title, 180, 40, QColor(0x40, 0x40, 0x40)), QRect(240, 20, 180, 40));
-    b.blank = picture(b.panel, QStringLiteral("Image7"), textPicture(QString(), 240, 60, Qt::white), QRect(0, 8, 240, 60));
+    b.name = picture(
+        b.panel, nameObject, textPicture(QStringLiteral("Tavomera"), 220, 60, ui::colours::red), QRect(10, 8, 220, 60));
+    b.title
+        = picture(b.panel, titleObject, textPicture(title, 180, 40, QColor(0x40, 0x40, 0x40)), QRect(240, 20, 180, 40));
+    b.blank
+        = picture(b.panel, QStringLiteral("Image7"), textPicture(QString(), 240, 60, Qt::white), QRect(0, 8, 240, 60));
     const struct {
         QLabel** label;
         const char* name;
@@ -57,7 +61,7 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
         { &b.last, "Image6", ui::RecordToolbar::Last, "Último registo" } };
     for (const auto& n : nav) {
         QLabel* l = picture(b.panel, QString::fromLatin1(n.name),
-                            ui::RecordToolbar::picture(n.picture, QSize(32, 32)).pixmap(32, 32), QRect(0, 22, 32, 32));
+            ui::RecordToolbar::picture(n.picture, QSize(32, 32)).pixmap(32, 32), QRect(0, 22, 32, 32));
         l->setToolTip(QString::fromUtf8(n.hint));
         l->setCursor(Qt::PointingHandCursor);
         *n.label = l;

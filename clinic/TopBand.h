@@ -6,7 +6,8 @@ class QFrame;
 class QLabel;
 class QWidget;
 
-namespace clinic {
+namespace clinic
+{
 
 // The white band at the top of the patient list and of the agenda: the program's name, the
 // window's title, a blank picture and the four navigation pictures ("Primeiro registo" ...),

@@ -242,7 +242,8 @@ void TFagenda::buildUi()
     root->setSpacing(0);
 
     // Header: pictures placed by hand, Image7 and the navigation pictures from the right edge.
-    const TopBand band = makeTopBand(this, QStringLiteral("Agenda"), QStringLiteral("Image2"), QStringLiteral("Image1"));
+    const TopBand band
+        = makeTopBand(this, QStringLiteral("Agenda"), QStringLiteral("Image2"), QStringLiteral("Image1"));
     Panel2 = band.panel;
     Image2 = band.name;
     Image1 = band.title;

@@ -280,7 +280,8 @@ void TFcrm::buildUi()
     root->setSpacing(0);
 
     // Top band: pictures at fixed distances from the right edge (FormResize).
-    const TopBand band = makeTopBand(this, QStringLiteral("Pacientes"), QStringLiteral("Image1"), QStringLiteral("Image2"));
+    const TopBand band
+        = makeTopBand(this, QStringLiteral("Pacientes"), QStringLiteral("Image1"), QStringLiteral("Image2"));
     Panel2 = band.panel;
     Image1 = band.name;
     Image2 = band.title;

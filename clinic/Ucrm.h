@@ -18,22 +18,26 @@ class QTextEdit;
 class QCloseEvent;
 class QResizeEvent;
 
-namespace ui {
+namespace ui
+{
 class DBGrid;
 class VerticalGrid;
 class DBTimeEdit;
-}
+} // namespace ui
 
-namespace net {
+namespace net
+{
 class HttpSender;
 }
 
-namespace clinic {
+namespace clinic
+{
 
 // The patient list. It owns the shared cursors of the clinical windows (patients, their records,
 // bookings, cancelled bookings) and the rules that run in their dataset events whichever window
 // started the change.
-class TFcrm : public QWidget {
+class TFcrm : public QWidget
+{
     Q_OBJECT
 public:
     explicit TFcrm(QWidget* parent = nullptr);
@@ -54,15 +58,15 @@ public:
     db::Query* Qaux;
 
     // Hidden values other windows read.
-    QTime cxTimeEdit1 = QTime(1, 0);  // default length of a new booking
-    QTime cxTimeEdit2 = QTime(0, 1);  // margin of the booking overlap test
-    QTime cxDBTimeEdit1() const;      // ANTECEDENCIA_SMS of the live settings row
+    QTime cxTimeEdit1 = QTime(1, 0); // default length of a new booking
+    QTime cxTimeEdit2 = QTime(0, 1); // margin of the booking overlap test
+    QTime cxDBTimeEdit1() const; // ANTECEDENCIA_SMS of the live settings row
     net::HttpSender* WebBrowser1 = nullptr; // sends the booking-confirmation request
 
     // Handlers other windows run.
     void FormCreate();
     void cxGrid1DBTableView1DblClick(); // the current patient's card
-    void cxButton1Click();              // the patient search dialog
+    void cxButton1Click(); // the patient search dialog
 
     // Patient and consultation-record rules (Ucrm.cpp).
     void QcrmBeforeInsert();
@@ -101,36 +105,36 @@ public:
     static inline std::function<void(int mode)> openPatientCard;
 
     // Controls (objectName = component name).
-    QFrame* Panel2 = nullptr;   // top band
+    QFrame* Panel2 = nullptr; // top band
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;
     QLabel* Image7 = nullptr;
-    QLabel* Image3 = nullptr;   // first
-    QLabel* Image4 = nullptr;   // prior
-    QLabel* Image5 = nullptr;   // next
-    QLabel* Image6 = nullptr;   // last
-    QFrame* Panel4 = nullptr;   // search band
+    QLabel* Image3 = nullptr; // first
+    QLabel* Image4 = nullptr; // prior
+    QLabel* Image5 = nullptr; // next
+    QLabel* Image6 = nullptr; // last
+    QFrame* Panel4 = nullptr; // search band
     QLineEdit* cxbd = nullptr;
     QPushButton* cxButton26 = nullptr; // "ok"
     QPushButton* cxButton27 = nullptr; // "limpar"
     ui::DBGrid* cxGrid1DBTableView1 = nullptr;
     QFrame* Pfiltro = nullptr;
     ui::VerticalGrid* cxVerticalGrid1 = nullptr;
-    QPushButton* cxButton5 = nullptr;  // apply the filter
-    QPushButton* cxButton8 = nullptr;  // clear the filter rows
-    QFrame* Panel1 = nullptr;   // bottom bar
-    QPushButton* cxButton2 = nullptr;  // new patient
-    QPushButton* cxButton3 = nullptr;  // edit patient
-    QPushButton* cxButton6 = nullptr;  // delete patient
-    QPushButton* cxButton7 = nullptr;  // reload the whole list
-    QPushButton* cxButton1 = nullptr;  // patient search dialog
-    QPushButton* cxButton4 = nullptr;  // show or hide the filter panel
-    QPushButton* cxButton9 = nullptr;  // export to Excel
+    QPushButton* cxButton5 = nullptr; // apply the filter
+    QPushButton* cxButton8 = nullptr; // clear the filter rows
+    QFrame* Panel1 = nullptr; // bottom bar
+    QPushButton* cxButton2 = nullptr; // new patient
+    QPushButton* cxButton3 = nullptr; // edit patient
+    QPushButton* cxButton6 = nullptr; // delete patient
+    QPushButton* cxButton7 = nullptr; // reload the whole list
+    QPushButton* cxButton1 = nullptr; // patient search dialog
+    QPushButton* cxButton4 = nullptr; // show or hide the filter panel
+    QPushButton* cxButton9 = nullptr; // export to Excel
     QPushButton* cxButton12 = nullptr; // time-clock viewer (never shown)
-    QPushButton* Button1 = nullptr;    // hidden "LOG Consulta"
-    QPushButton* Button2 = nullptr;    // hidden "LOG Cliente"
-    QTextEdit* cxRichEdit1 = nullptr;  // hidden: old description as plain text
-    QTextEdit* cxRichEdit2 = nullptr;  // hidden: new description as plain text
+    QPushButton* Button1 = nullptr; // hidden "LOG Consulta"
+    QPushButton* Button2 = nullptr; // hidden "LOG Cliente"
+    QTextEdit* cxRichEdit1 = nullptr; // hidden: old description as plain text
+    QTextEdit* cxRichEdit2 = nullptr; // hidden: new description as plain text
     ui::DBTimeEdit* cxDBTimeEdit1Edit = nullptr; // hidden, objectName "cxDBTimeEdit1"
     QList<QIcon> ilPics; // 24 x 24: picture 0 female, picture 1 male
 
@@ -150,14 +154,14 @@ public:
     void FormResize();
     void cxButton26Click(); // quick search
     void cxButton27Click(); // "limpar"
-    void cxButton2Click();  // new patient
-    void cxButton3Click();  // edit patient
-    void cxButton6Click();  // delete patient
-    void cxButton7Click();  // whole list
-    void cxButton4Click();  // filter panel
-    void cxButton5Click();  // apply the filter
-    void cxButton8Click();  // clear the filter rows
-    void cxButton9Click();  // export
+    void cxButton2Click(); // new patient
+    void cxButton3Click(); // edit patient
+    void cxButton6Click(); // delete patient
+    void cxButton7Click(); // whole list
+    void cxButton4Click(); // filter panel
+    void cxButton5Click(); // apply the filter
+    void cxButton8Click(); // clear the filter rows
+    void cxButton9Click(); // export
     void cxButton12Click(); // time clock
     void cxGrid1DBTableView1KeyDown(int key);
     void Image3Click();

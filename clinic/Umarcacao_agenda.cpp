@@ -525,7 +525,8 @@ void TFmarcacao::cxDBDateEdit1PropertiesChange()
     // Show the booking's own hours, not the top of the day.
     const QDateTime start = bookings()->field(QStringLiteral("DATAHORA_INICIO")).asDateTime();
     if (start.isValid())
-        cxScheduler1->scrollToTime(start.time().addSecs(-1800) < start.time() ? start.time().addSecs(-1800) : QTime(0, 0));
+        cxScheduler1->scrollToTime(
+            start.time().addSecs(-1800) < start.time() ? start.time().addSecs(-1800) : QTime(0, 0));
 }
 
 void TFmarcacao::cxScheduler1SelectionChanged()

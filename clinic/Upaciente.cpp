@@ -288,8 +288,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 
 // ---------------------------------------------------------------- grid delegates
 
-QWidget* CellDelegate::createEditor(
-    QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
+QWidget* CellDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     editors_.removeIf([](const QPointer<QWidget>& w) { return w.isNull(); });
@@ -852,24 +851,19 @@ void TFpaciente::buildUi()
     cxGridDBTableView2->setColumnEditable(nome, true);
     cxGridDBTableView2->setColumnEditable(caminho, true);
     cxGridDBTableView2->setItemDelegateForColumn(nome, new CellDelegate(cxGridDBTableView2));
-    cxGridDBTableView2->setItemDelegateForColumn(caminho,
-        new EllipsisDelegate(
-            cxGridDBTableView2, false,
-            [this](int row) {
-                ui::guarded([&] {
-                    if (cxGridDBTableView2->moveToRow(row))
-                        cxGridDBTableView2CAMINHOPropertiesButtonClick();
-                });
-            }));
-    cxGridDBTableView2->setItemDelegateForColumn(abrir,
-        new EllipsisDelegate(
-            cxGridDBTableView2, true,
-            [this](int row) {
-                ui::guarded([&] {
-                    if (cxGridDBTableView2->moveToRow(row))
-                        cxGridDBTableView2ABRIRPropertiesButtonClick();
-                });
-            }));
+    cxGridDBTableView2->setItemDelegateForColumn(
+        caminho, new EllipsisDelegate(cxGridDBTableView2, false, [this](int row) {
+            ui::guarded([&] {
+                if (cxGridDBTableView2->moveToRow(row))
+                    cxGridDBTableView2CAMINHOPropertiesButtonClick();
+            });
+        }));
+    cxGridDBTableView2->setItemDelegateForColumn(abrir, new EllipsisDelegate(cxGridDBTableView2, true, [this](int row) {
+        ui::guarded([&] {
+            if (cxGridDBTableView2->moveToRow(row))
+                cxGridDBTableView2ABRIRPropertiesButtonClick();
+        });
+    }));
     cxGridDBTableView2->horizontalHeader()->setSectionResizeMode(caminho, QHeaderView::Stretch);
     cxGridDBTableView2->setTabKeyNavigation(true);
     cxGridDBTableView2->setDataSource(Ds_anexo);

@@ -1,6 +1,6 @@
 // The waiting-room kiosk. Started in a folder holding ini.ini (the database location).
-#include "uprincipal.h"
 #include "ui/StopSignals.h"
+#include "uprincipal.h"
 
 #include <QApplication>
 

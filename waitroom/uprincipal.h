@@ -10,7 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace ui {
+namespace ui
+{
 class PictureButton;
 }
 

@@ -3,11 +3,17 @@
 #include "Fb.h"
 #include "LocationFile.h"
 
-namespace db {
+namespace db
+{
 
-void checkStatus(const intptr_t* status) { fb::check(status); }
+void checkStatus(const intptr_t* status)
+{
+    fb::check(status);
+}
 
-Connection::Connection(QObject* parent) : QObject(parent), transaction_(new Transaction(*this))
+Connection::Connection(QObject* parent)
+    : QObject(parent)
+    , transaction_(new Transaction(*this))
 {
     beforeConnect = [](Connection& c) { c.databaseName = readDatabaseLocation(QStringLiteral("ini.ini")); };
 }
@@ -95,17 +101,19 @@ QString Connection::primaryKey(const QString& table)
     auto it = keys_.find(t);
     if (it != keys_.end())
         return it.value();
-    const QString key = scalar(QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints rc "
-                                              "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
-                                              "where rc.rdb$relation_name = ? and rc.rdb$constraint_type = 'PRIMARY KEY' "
-                                              "order by s.rdb$field_position"),
-                               {t})
-                            .toString();
+    const QString key
+        = scalar(QStringLiteral("select trim(s.rdb$field_name) from rdb$relation_constraints rc "
+                                "join rdb$index_segments s on s.rdb$index_name = rc.rdb$index_name "
+                                "where rc.rdb$relation_name = ? and rc.rdb$constraint_type = 'PRIMARY KEY' "
+                                "order by s.rdb$field_position"),
+            { t })
+              .toString();
     keys_.insert(t, key);
     return key;
 }
 
-namespace {
+namespace
+{
 // The attachment is gone (server restarted, network down, attachment shut down): the handle is
 // useless and the next attempt must connect again.
 bool linkBroken(long code)

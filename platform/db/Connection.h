@@ -8,13 +8,15 @@
 #include <QVariant>
 #include <functional>
 
-namespace db {
+namespace db
+{
 
 class Transaction;
 
 // The one connection of a program. Opening any query connects when it is closed; before each
 // attempt the location is read again from the location file (beforeConnect).
-class Connection : public QObject {
+class Connection : public QObject
+{
     Q_OBJECT
 public:
     explicit Connection(QObject* parent = nullptr);
@@ -58,9 +60,13 @@ private:
 
 // Auto-committing, read-committed work: every statement runs in a short transaction of these
 // settings that is committed as soon as it succeeds and rolled back when it fails.
-class Transaction {
+class Transaction
+{
 public:
-    explicit Transaction(Connection& c) : connection_(c) {}
+    explicit Transaction(Connection& c)
+        : connection_(c)
+    {
+    }
     Connection& connection() { return connection_; }
     int lockTimeoutSeconds = 10;
 

@@ -3,19 +3,25 @@
 #include <QString>
 #include <stdexcept>
 
-namespace db {
+namespace db
+{
 
 // The silent abort: a rule has already told the user why; the action just stops.
-class Abort : public std::exception {
+class Abort : public std::exception
+{
 public:
     const char* what() const noexcept override { return "Abort"; }
 };
 
 // A Firebird error with its ISC code (status[1]) and the server's text.
-class DbError : public std::runtime_error {
+class DbError : public std::runtime_error
+{
 public:
     DbError(long iscCode, long sqlCode, const QString& text)
-        : std::runtime_error(text.toStdString()), code(iscCode), sqlcode(sqlCode), message(text)
+        : std::runtime_error(text.toStdString())
+        , code(iscCode)
+        , sqlcode(sqlCode)
+        , message(text)
     {
     }
     long code;

@@ -2,11 +2,12 @@
 
 #include <QDateTime>
 #include <QStringDecoder>
-#include <cmath>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
-namespace db::fb {
+namespace db::fb
+{
 
 void check(const ISC_STATUS* status)
 {
@@ -29,11 +30,12 @@ void check(const ISC_STATUS* status)
     throw DbError(long(status[1]), long(isc_sqlcode(status)), text);
 }
 
-namespace {
+namespace
+{
 // Bytes 0x80-0x9F of Windows-1252; the rest of the code page is Latin-1. 0 = undefined.
-const char16_t cp1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                                 0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const char16_t cp1252High[32] = { 0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0, 0x017D, 0, 0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161,
+    0x203A, 0x0153, 0, 0x017E, 0x0178 };
 } // namespace
 
 QByteArray toWin1252(const QString& text)
@@ -53,7 +55,7 @@ QByteArray toWin1252(const QString& text)
         if (found < 0) {
             const QString bad = text.at(i).isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : text.mid(i, 1);
             throw DbError(isc_transliteration_failed_code, -104,
-                          QStringLiteral("O texto contém um carácter que a base de dados não aceita: «%1».").arg(bad));
+                QStringLiteral("O texto contém um carácter que a base de dados não aceita: «%1».").arg(bad));
         }
         o[i] = char(0x80 + found);
     }
@@ -71,12 +73,15 @@ QString fromWin1252(const char* data, int size)
     return out;
 }
 
-namespace {
+namespace
+{
 enum Tag : char { TNull, TText, TUtf16, TInt, TDouble, TDate, TTime, TStamp, TBytes, TBool };
 
-void putLen(QByteArray& out, quint32 n) { out.append(reinterpret_cast<const char*>(&n), 4); }
-template <class T>
-void putPod(QByteArray& out, Tag tag, const T& v)
+void putLen(QByteArray& out, quint32 n)
+{
+    out.append(reinterpret_cast<const char*>(&n), 4);
+}
+template <class T> void putPod(QByteArray& out, Tag tag, const T& v)
 {
     out.append(char(tag));
     out.append(reinterpret_cast<const char*>(&v), sizeof v);
@@ -137,7 +142,7 @@ void packValue(QByteArray& out, const QVariant& v)
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
-        const ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+        const ISC_TIMESTAMP ts { encodeDate(dt.date()), encodeTime(dt.time()) };
         putPod(out, TStamp, ts);
         return;
     }
@@ -266,9 +271,11 @@ ParsedSql parseParams(const QString& sql)
             j = j < 0 ? n : j + 2;
             out += sql.mid(i, j - i);
             i = j - 1;
-        } else if (c == QLatin1Char(':') && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+        } else if (c == QLatin1Char(':') && i + 1 < n
+            && (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
             int j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+            while (j < n
+                && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
                 ++j;
             p.names << sql.mid(i + 1, j - i - 1).toUpper();
             out += QLatin1Char('?');
@@ -284,9 +291,15 @@ ParsedSql parseParams(const QString& sql)
     return p;
 }
 
-Sqlda::Sqlda(int n) { resize(n); }
+Sqlda::Sqlda(int n)
+{
+    resize(n);
+}
 
-Sqlda::~Sqlda() { std::free(da_); }
+Sqlda::~Sqlda()
+{
+    std::free(da_);
+}
 
 void Sqlda::resize(int n)
 {
@@ -312,12 +325,26 @@ void Sqlda::allocateOutput()
     }
 }
 
-ISC_DATE encodeDate(const QDate& d) { return ISC_DATE(d.toJulianDay() - 2400001); }
-QDate decodeDate(ISC_DATE d) { return QDate::fromJulianDay(qint64(d) + 2400001); }
-ISC_TIME encodeTime(const QTime& t) { return ISC_TIME(t.msecsSinceStartOfDay() * 10); }
-QTime decodeTime(ISC_TIME t) { return QTime::fromMSecsSinceStartOfDay(int(t / 10)); }
+ISC_DATE encodeDate(const QDate& d)
+{
+    return ISC_DATE(d.toJulianDay() - 2400001);
+}
+QDate decodeDate(ISC_DATE d)
+{
+    return QDate::fromJulianDay(qint64(d) + 2400001);
+}
+ISC_TIME encodeTime(const QTime& t)
+{
+    return ISC_TIME(t.msecsSinceStartOfDay() * 10);
+}
+QTime decodeTime(ISC_TIME t)
+{
+    return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+}
 
-Statement::Statement(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QString& sql) : db_(db), tr_(tr)
+Statement::Statement(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QString& sql)
+    : db_(db)
+    , tr_(tr)
 {
     ISC_STATUS_ARRAY st;
     parsed_ = parseParams(sql);
@@ -355,7 +382,8 @@ Statement::~Statement()
         isc_dsql_free_statement(st, &stmt_, DSQL_drop);
 }
 
-namespace {
+namespace
+{
 
 QByteArray writeBlob(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QByteArray& data, ISC_QUAD* id)
 {
@@ -424,7 +452,8 @@ void Statement::bind(const QVariantList& values)
         }
         inInds_[i] = 0;
         if (described == SQL_BLOB) {
-            const QByteArray data = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
+            const QByteArray data
+                = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
             buf = QByteArray(sizeof(ISC_QUAD), '\0');
             writeBlob(db_, tr_, data, reinterpret_cast<ISC_QUAD*>(buf.data()));
             v.sqltype = SQL_BLOB | 1;
@@ -476,7 +505,7 @@ void Statement::bind(const QVariantList& values)
         case QMetaType::QDateTime: {
             buf = QByteArray(sizeof(ISC_TIMESTAMP), '\0');
             const QDateTime dt = value.toDateTime();
-            ISC_TIMESTAMP ts{encodeDate(dt.date()), encodeTime(dt.time())};
+            ISC_TIMESTAMP ts { encodeDate(dt.date()), encodeTime(dt.time()) };
             std::memcpy(buf.data(), &ts, sizeof ts);
             v.sqltype = SQL_TIMESTAMP | 1;
             v.sqllen = sizeof(ISC_TIMESTAMP);
@@ -484,7 +513,8 @@ void Statement::bind(const QVariantList& values)
         }
         default: {
             // Text (and anything else as its text); the server converts it to the column's type.
-            const QByteArray bytes = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
+            const QByteArray bytes
+                = value.typeId() == QMetaType::QByteArray ? value.toByteArray() : toWin1252(value.toString());
             buf = QByteArray(bytes.size() + 2, '\0');
             const short len = short(std::min<qsizetype>(bytes.size(), 32765));
             std::memcpy(buf.data(), &len, 2);

@@ -9,7 +9,8 @@
 #include <ibase.h>
 #include <memory>
 
-namespace db::fb {
+namespace db::fb
+{
 
 // One statement's SQL with named parameters (:name) turned into positional ones.
 struct ParsedSql {
@@ -19,7 +20,8 @@ struct ParsedSql {
 ParsedSql parseParams(const QString& sql);
 
 // An XSQLDA with its own buffers.
-class Sqlda {
+class Sqlda
+{
 public:
     explicit Sqlda(int n = 1);
     ~Sqlda();
@@ -43,7 +45,8 @@ void packValue(QByteArray& out, const QVariant& v);
 QVariant unpackAt(const QByteArray& row, int column);
 
 // A prepared statement inside one transaction.
-class Statement {
+class Statement
+{
 public:
     Statement(FB_API_HANDLE* db, FB_API_HANDLE* tr, const QString& sql);
     ~Statement();
@@ -52,11 +55,11 @@ public:
     Sqlda& input() { return in_; }
     const QStringList& paramNames() const { return parsed_.names; }
     void bind(const QVariantList& values); // one value per '?'
-    void execute();                        // for selects opens the cursor; singleton results are in output()
-    bool fetch();                          // false at the end
+    void execute(); // for selects opens the cursor; singleton results are in output()
+    bool fetch(); // false at the end
     int rowsAffected();
-    QVariant value(int column);            // of the current output row
-    QByteArray packedRow();                // the current output row, packed
+    QVariant value(int column); // of the current output row
+    QByteArray packedRow(); // the current output row, packed
 
 private:
     FB_API_HANDLE* db_;

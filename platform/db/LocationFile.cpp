@@ -3,7 +3,8 @@
 #include <QFile>
 #include <stdexcept>
 
-namespace db {
+namespace db
+{
 
 void MemTable::loadFromTextFile(const QString& path)
 {
@@ -69,7 +70,7 @@ QString MemTable::value(int record, const QString& field) const
 
 QString readDatabaseLocation(const QString& iniPath)
 {
-    MemTable table({{QStringLiteral("CAMINHO_BD"), 250}});
+    MemTable table({ { QStringLiteral("CAMINHO_BD"), 250 } });
     table.loadFromTextFile(iniPath);
     return table.value(0, QStringLiteral("CAMINHO_BD"));
 }

@@ -4,18 +4,23 @@
 #include <QStringList>
 #include <QVector>
 
-namespace db {
+namespace db
+{
 
 // A small in-memory table filled from a TAB-separated text file: a header line of field names,
 // then one record per line. Names match the table's fields without regard to case; unknown
 // columns are skipped; values longer than a field are cut to its size.
-class MemTable {
+class MemTable
+{
 public:
     struct FieldDef {
         QString name;
         int size;
     };
-    explicit MemTable(QVector<FieldDef> fields) : fields_(std::move(fields)) {}
+    explicit MemTable(QVector<FieldDef> fields)
+        : fields_(std::move(fields))
+    {
+    }
 
     // Throws std::runtime_error with the file-open error's text when the file cannot be read.
     void loadFromTextFile(const QString& path);

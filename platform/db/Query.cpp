@@ -6,9 +6,13 @@
 #include <cmath>
 #include <stdexcept>
 
-namespace db {
+namespace db
+{
 
-QString formatDate(const QDate& d) { return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString(); }
+QString formatDate(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy")) : QString();
+}
 QString formatDateTime(const QDateTime& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
@@ -16,8 +20,14 @@ QString formatDateTime(const QDateTime& d)
 
 // ---------------------------------------------------------------- Field
 
-QVariant Field::value() const { return q_.currentValue(index_); }
-QVariant Field::oldValue() const { return q_.originalValue(index_); }
+QVariant Field::value() const
+{
+    return q_.currentValue(index_);
+}
+QVariant Field::oldValue() const
+{
+    return q_.originalValue(index_);
+}
 bool Field::isNull() const
 {
     const QVariant v = value();
@@ -77,7 +87,10 @@ QString Field::displayText() const
     }
 }
 
-int Field::asInteger() const { return int(asLargeInt()); }
+int Field::asInteger() const
+{
+    return int(asLargeInt());
+}
 
 qint64 Field::asLargeInt() const
 {
@@ -156,8 +169,9 @@ static QVariant convertForField(FieldKind kind, const QString& name, const QVari
     }
     case FieldKind::Float: {
         bool ok = false;
-        const double d = isText ? QString(v.toString().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
-                                : v.toDouble(&ok);
+        const double d = isText
+            ? QString(v.toString().trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok)
+            : v.toDouble(&ok);
         if (!ok)
             throw bad();
         return d;
@@ -199,7 +213,9 @@ void Field::setValue(const QVariant& v)
 
 // ---------------------------------------------------------------- Query
 
-Query::Query(Connection* connection, QObject* parent) : QObject(parent), conn_(connection)
+Query::Query(Connection* connection, QObject* parent)
+    : QObject(parent)
+    , conn_(connection)
 {
     sql_.onChange = [this] {
         if (active())
@@ -207,7 +223,10 @@ Query::Query(Connection* connection, QObject* parent) : QObject(parent), conn_(c
     };
 }
 
-Query::~Query() { qDeleteAll(fieldList_); }
+Query::~Query()
+{
+    qDeleteAll(fieldList_);
+}
 
 void Query::setParam(const QString& name, const QVariant& value)
 {
@@ -217,7 +236,7 @@ void Query::setParam(const QString& name, const QVariant& value)
             p.second = value;
             return;
         }
-    params_.append({n, value});
+    params_.append({ n, value });
 }
 
 QVariant Query::param(const QString& name) const
@@ -437,7 +456,10 @@ void Query::refresh()
     signalAll();
 }
 
-QVariant Query::cell(int row, int column) const { return fb::unpackAt(rows_[row], column); }
+QVariant Query::cell(int row, int column) const
+{
+    return fb::unpackAt(rows_[row], column);
+}
 
 Query::Row Query::unpack(int row) const
 {
@@ -469,8 +491,9 @@ Query::Row Query::readRowByKey(const QVariant& key)
         return row;
     conn_->transaction().run([&](unsigned int* tr) {
         fb::Statement s(conn_->handlePtr(), tr,
-                        QStringLiteral("select %1 from %2 where %3 = ?").arg(cols.join(QStringLiteral(", ")), updateTable_, keyField_));
-        s.bind({key});
+            QStringLiteral("select %1 from %2 where %3 = ?")
+                .arg(cols.join(QStringLiteral(", ")), updateTable_, keyField_));
+        s.bind({ key });
         s.execute();
         if (s.fetch()) {
             row.resize(fieldList_.size());
@@ -511,7 +534,7 @@ void Query::setState(State s)
 
 int Query::addUpdateHook(std::function<void()> hook)
 {
-    updateHooks_.append({++nextHookId_, std::move(hook)});
+    updateHooks_.append({ ++nextHookId_, std::move(hook) });
     return nextHookId_;
 }
 
@@ -654,7 +677,7 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
         return false;
     checkBrowseMode();
     const QStringList names = fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    QVariantList want = values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList{values};
+    QVariantList want = values.typeId() == QMetaType::QVariantList ? values.toList() : QVariantList { values };
     QVector<int> cols;
     for (const QString& n : names)
         cols << field(n.trimmed()).index();
@@ -689,7 +712,10 @@ Field& Query::field(const QString& name)
     throw std::runtime_error(QStringLiteral("Campo '%1' não encontrado.").arg(name).toStdString());
 }
 
-void Query::append() { insert(); }
+void Query::append()
+{
+    insert();
+}
 
 void Query::insert()
 {
@@ -814,8 +840,8 @@ void Query::post()
         QString sql;
         QStringList marks(cols.size() + 1, QStringLiteral("?"));
         sql = QStringLiteral("insert into %1 (%2) values (%3) returning %4")
-                  .arg(updateTable_, (QStringList{keyField_} + cols).join(QStringLiteral(", ")),
-                       marks.join(QStringLiteral(", ")), keyField_);
+                  .arg(updateTable_, (QStringList { keyField_ } + cols).join(QStringLiteral(", ")),
+                      marks.join(QStringLiteral(", ")), keyField_);
         values.prepend(0);
         const QVariant newKey = conn_->scalar(sql, values);
         Row fresh = readRowByKey(newKey);
@@ -836,10 +862,12 @@ void Query::post()
         }
         if (!cols.isEmpty()) {
             if (!key)
-                throw std::runtime_error(QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
+                throw std::runtime_error(
+                    QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
             values << oldKey;
-            conn_->execute(QStringLiteral("update %1 set %2 where %3 = ?").arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
-                           values);
+            conn_->execute(QStringLiteral("update %1 set %2 where %3 = ?")
+                               .arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
+                values);
         }
     }
     rows_[current_] = pack(buffer_);
@@ -904,7 +932,8 @@ void Query::remove()
     Field* key = findField(keyField_);
     if (readOnly_ || !key)
         throw std::runtime_error(QStringLiteral("Estes dados não podem ser eliminados.").toStdString());
-    conn_->execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), {cell(current_, key->index())});
+    conn_->execute(
+        QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), { cell(current_, key->index()) });
     rows_.remove(current_);
     current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
     bof_ = current_ <= 0;
@@ -918,7 +947,11 @@ void Query::remove()
 
 // ---------------------------------------------------------------- DataSource
 
-DataSource::DataSource(Query* dataset, QObject* parent) : QObject(parent) { setDataset(dataset); }
+DataSource::DataSource(Query* dataset, QObject* parent)
+    : QObject(parent)
+{
+    setDataset(dataset);
+}
 
 void DataSource::setEnabled(bool e)
 {

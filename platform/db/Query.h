@@ -13,7 +13,8 @@
 #include <functional>
 #include <memory>
 
-namespace db {
+namespace db
+{
 
 class Query;
 class DataSource;
@@ -21,11 +22,17 @@ class DataSource;
 enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob, Boolean, Other };
 
 // One column of a query, read and written through the query's current record.
-class Field {
+class Field
+{
 public:
     Field(Query& q, int index, QString name, QString column, QString table, FieldKind kind, int size)
-        : q_(q), index_(index), name_(std::move(name)), column_(std::move(column)), table_(std::move(table)),
-          kind_(kind), size_(size)
+        : q_(q)
+        , index_(index)
+        , name_(std::move(name))
+        , column_(std::move(column))
+        , table_(std::move(table))
+        , kind_(kind)
+        , size_(size)
     {
     }
     const QString& name() const { return name_; }
@@ -39,9 +46,9 @@ public:
     QVariant value() const;
     QVariant oldValue() const;
     bool isNull() const;
-    QString asString() const;      // "" for NULL; dates as dd/MM/yyyy
-    QString displayText() const;   // as a grid shows it
-    int asInteger() const;         // 0 for NULL
+    QString asString() const; // "" for NULL; dates as dd/MM/yyyy
+    QString displayText() const; // as a grid shows it
+    int asInteger() const; // 0 for NULL
     qint64 asLargeInt() const;
     double asFloat() const;
     QDate asDate() const;
@@ -70,7 +77,8 @@ private:
 
 // The live dataset: a statement's rows held in memory, a current record, Browse / Edit / Insert,
 // posts written back to the one table the statement reads, and the events the rules hang on.
-class Query : public QObject {
+class Query : public QObject
+{
     Q_OBJECT
 public:
     enum State { Inactive, Browse, Edit, Insert };
@@ -122,9 +130,9 @@ public:
     void close();
     bool active() const { return state_ != Inactive; }
     void setActive(bool a) { a ? open() : close(); }
-    void execSQL();                 // a statement that returns no rows
-    void refresh();                 // opens again and returns to the same key
-    void refreshRecord();           // re-reads the current row only
+    void execSQL(); // a statement that returns no rows
+    void refresh(); // opens again and returns to the same key
+    void refreshRecord(); // re-reads the current row only
 
     State state() const { return state_; }
     bool isEditing() const { return state_ == Edit || state_ == Insert; }
@@ -182,9 +190,9 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
-    void currentChanged();        // another record is current, or the current one was re-read
+    void currentChanged(); // another record is current, or the current one was re-read
     void fieldChanged(int column);
-    void rowsReset();             // opened, closed or re-read
+    void rowsReset(); // opened, closed or re-read
     void rowChanged(int row);
 
 private:
@@ -213,7 +221,7 @@ private:
 
     State state_ = Inactive;
     QVector<QByteArray> rows_; // packed, see fb::packValue
-    Row buffer_;      // the record being edited or inserted
+    Row buffer_; // the record being edited or inserted
     int current_ = -1;
     bool bof_ = true, eof_ = true;
     bool modified_ = false;
@@ -225,7 +233,8 @@ private:
 };
 
 // A dataset as the data-bound controls see it.
-class DataSource : public QObject {
+class DataSource : public QObject
+{
     Q_OBJECT
 public:
     explicit DataSource(Query* dataset = nullptr, QObject* parent = nullptr);
@@ -250,7 +259,7 @@ private:
     QList<QMetaObject::Connection> links_;
 };
 
-QString formatDate(const QDate& d);         // dd/MM/yyyy
+QString formatDate(const QDate& d); // dd/MM/yyyy
 QString formatDateTime(const QDateTime& d); // dd/MM/yyyy hh:mm
 
 } // namespace db

@@ -1,6 +1,7 @@
 #include "SqlText.h"
 
-namespace db {
+namespace db
+{
 
 QString sqlQuote(const QString& text)
 {

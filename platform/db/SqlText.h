@@ -4,7 +4,8 @@
 #include <QStringList>
 #include <functional>
 
-namespace db {
+namespace db
+{
 
 // A text value written into SQL built as text: between single quotes, apostrophes doubled.
 QString sqlQuote(const QString& text);
@@ -13,7 +14,8 @@ QString sqlQuote(const QString& text);
 qint64 parseWholeNumber(const QString& text, bool* ok);
 
 // The SQL of a query, held as lines like the original statements (clear(), add()).
-class SqlLines {
+class SqlLines
+{
 public:
     void clear();
     void add(const QString& line);

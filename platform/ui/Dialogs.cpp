@@ -8,9 +8,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace ui {
+namespace ui
+{
 
-namespace {
+namespace
+{
 Dialogs::Handler& handler()
 {
     static Dialogs::Handler h;
@@ -22,7 +24,10 @@ ModalDriver& driver()
     return d;
 }
 
-QWidget* parentWindow() { return QApplication::activeWindow(); }
+QWidget* parentWindow()
+{
+    return QApplication::activeWindow();
+}
 
 bool box(QMessageBox::Icon icon, const QString& text, bool yesNo)
 {
@@ -40,8 +45,14 @@ bool box(QMessageBox::Icon icon, const QString& text, bool yesNo)
 }
 } // namespace
 
-void Dialogs::setHandler(Handler h) { handler() = std::move(h); }
-bool Dialogs::scripted() { return bool(handler()); }
+void Dialogs::setHandler(Handler h)
+{
+    handler() = std::move(h);
+}
+bool Dialogs::scripted()
+{
+    return bool(handler());
+}
 
 void Dialogs::warning(const QString& text)
 {
@@ -79,9 +90,9 @@ bool Dialogs::askYesNo(BoxKind kind, const QString& text)
 {
     if (handler())
         return handler()(kind == BoxKind::Question ? BoxKind::Question : kind, text).yes;
-    const QMessageBox::Icon icon = kind == BoxKind::Warning        ? QMessageBox::Warning
-                                   : kind == BoxKind::Information ? QMessageBox::Information
-                                                                   : QMessageBox::Question;
+    const QMessageBox::Icon icon = kind == BoxKind::Warning ? QMessageBox::Warning
+        : kind == BoxKind::Information                      ? QMessageBox::Information
+                                                            : QMessageBox::Question;
     return box(icon, text, true);
 }
 
@@ -127,7 +138,10 @@ QColor Dialogs::chooseColour(const QColor& initial)
     return QColorDialog::getColor(initial, parentWindow());
 }
 
-void setModalDriver(ModalDriver d) { driver() = std::move(d); }
+void setModalDriver(ModalDriver d)
+{
+    driver() = std::move(d);
+}
 
 int showModal(QDialog& dialog)
 {

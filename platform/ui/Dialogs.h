@@ -7,7 +7,8 @@
 class QDialog;
 class QWidget;
 
-namespace ui {
+namespace ui
+{
 
 enum class BoxKind { Warning, Information, Confirmation, Error, Question, Input, OpenFile, SaveFile, Colour };
 
@@ -20,11 +21,12 @@ struct Answer {
 
 // The only way the programs show boxes and standard dialogs. In the programs they are Qt's boxes
 // with Portuguese buttons; a test installs a handler that answers each box in order.
-class Dialogs {
+class Dialogs
+{
 public:
     static void warning(const QString& text);
     static void information(const QString& text);
-    static void confirmation(const QString& text);   // OK box of the confirmation kind
+    static void confirmation(const QString& text); // OK box of the confirmation kind
     static void error(const QString& text);
     // kind: Question, Information, Warning or Confirmation (the icon of the Yes/No box).
     static bool askYesNo(BoxKind kind, const QString& text);

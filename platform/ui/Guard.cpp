@@ -2,7 +2,8 @@
 
 #include "db/Errors.h"
 
-namespace ui {
+namespace ui
+{
 
 void reportError(const std::exception_ptr& e)
 {

@@ -5,14 +5,14 @@
 
 #include <exception>
 
-namespace ui {
+namespace ui
+{
 
 // Every entry from Qt into our code runs inside guarded(): the silent abort ends the action,
 // a database error shows its message once, and no exception crosses a Qt boundary.
 void reportError(const std::exception_ptr& e);
 
-template <class F>
-bool guarded(F&& f)
+template <class F> bool guarded(F&& f)
 {
     try {
         f();

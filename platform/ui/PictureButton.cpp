@@ -2,9 +2,14 @@
 
 #include <QMouseEvent>
 
-namespace ui {
+namespace ui
+{
 
-PictureButton::PictureButton(QWidget* parent) : QLabel(parent) { setCursor(Qt::PointingHandCursor); }
+PictureButton::PictureButton(QWidget* parent)
+    : QLabel(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
 
 void PictureButton::mousePressEvent(QMouseEvent* e)
 {

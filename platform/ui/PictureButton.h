@@ -2,10 +2,12 @@
 
 #include <QLabel>
 
-namespace ui {
+namespace ui
+{
 
 // A picture that acts as a button: hand cursor, a click on release inside it.
-class PictureButton : public QLabel {
+class PictureButton : public QLabel
+{
     Q_OBJECT
 public:
     explicit PictureButton(QWidget* parent = nullptr);

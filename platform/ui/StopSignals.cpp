@@ -7,7 +7,8 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-namespace ui {
+namespace ui
+{
 
 int blockStopSignals()
 {
@@ -27,8 +28,7 @@ void quitOnStopSignals(int descriptor, QCoreApplication& app)
     auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &app);
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [descriptor, &app] {
         signalfd_siginfo info;
-        while (::read(descriptor, &info, sizeof info) == sizeof info) {
-        }
+        while (::read(descriptor, &info, sizeof info) == sizeof info) { }
         app.quit();
     });
 }

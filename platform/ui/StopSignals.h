@@ -2,7 +2,8 @@
 
 class QCoreApplication;
 
-namespace ui {
+namespace ui
+{
 
 // SIGTERM and SIGINT must not reach the embedded Firebird engine's threads: delivered there, they
 // leave the final detach waiting for ever. Call blockStopSignals() first thing in main, before

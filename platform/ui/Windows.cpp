@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
-namespace ui {
+namespace ui
+{
 
 void markWindow(QWidget* w, const QString& name)
 {

@@ -4,12 +4,16 @@
 
 class QWidget;
 
-namespace ui {
+namespace ui
+{
 
 // Marks a widget as one of the program's windows under its component name ("Fcrm").
 void markWindow(QWidget* w, const QString& name);
 // The window of that component name (case-insensitive) that exists now, or null.
 QWidget* findWindow(const QString& name);
-inline bool windowExists(const QString& name) { return findWindow(name) != nullptr; }
+inline bool windowExists(const QString& name)
+{
+    return findWindow(name) != nullptr;
+}
 
 } // namespace ui

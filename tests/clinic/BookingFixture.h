@@ -6,8 +6,8 @@
 // user drives it: typing into its editors, choosing from its lists and clicking its buttons.
 
 #include "DialogScript.h"
-#include "MainSession.h"
 #include "HttpRecorder.h"
+#include "MainSession.h"
 #include "TestDb.h"
 #include "Ucrm.h"
 #include "Umarcacao_agenda.h"

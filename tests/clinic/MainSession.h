@@ -14,10 +14,11 @@
 #include <QTest>
 #include <memory>
 
-namespace testing {
+namespace testing
+{
 
 struct MainSession {
-    QString dbPath;  // a seeded copy, set by the fixture before start()
+    QString dbPath; // a seeded copy, set by the fixture before start()
     QString workDir; // the program's working folder, holding ini.ini
     QString oldDir;
     std::unique_ptr<clinic::TFpai> main;

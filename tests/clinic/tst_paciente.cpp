@@ -8,8 +8,8 @@
 #include "ui/DataWidgets.h"
 
 #include <QAction>
-#include <QBuffer>
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -432,8 +432,8 @@ private Q_SLOTS:
         Clinic::select(joao);
         DialogScript boxes;
         boxes.expect(BoxKind::OpenFile, QStringLiteral("Imagem"), true, path);
-        boxes.expect(BoxKind::Warning,
-            QStringLiteral("Atenção o ficheiro de imagem terá de ser em formato Bitmap (*.bmp)"));
+        boxes.expect(
+            BoxKind::Warning, QStringLiteral("Atenção o ficheiro de imagem terá de ser em formato Bitmap (*.bmp)"));
         ModalQueue modals;
         onCard(modals, [](TFpaciente& c) {
             click(c.cxButton3);

@@ -12,7 +12,8 @@
 
 using namespace testing;
 
-class TestDbLayer : public QObject {
+class TestDbLayer : public QObject
+{
     Q_OBJECT
     std::unique_ptr<db::Connection> conn;
 
@@ -26,15 +27,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QString loc = QStringLiteral("server:/dados/clinica.fdb");
         QTest::newRow("plain") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb\r\n") << loc;
-        QTest::newRow("other column skipped") << QByteArray("OUTRO\tCAMINHO_BD\r\nxpto\tserver:/dados/clinica.fdb\r\n") << loc;
+        QTest::newRow("other column skipped")
+            << QByteArray("OUTRO\tCAMINHO_BD\r\nxpto\tserver:/dados/clinica.fdb\r\n") << loc;
         QTest::newRow("lower-case header") << QByteArray("caminho_bd\nserver:/dados/clinica.fdb\n") << loc;
         QTest::newRow("lone CR") << QByteArray("CAMINHO_BD\rserver:/dados/clinica.fdb\rsegunda") << loc;
-        QTest::newRow("second record ignored") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb\r\nc:/outra.fdb\r\n") << loc;
+        QTest::newRow("second record ignored")
+            << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb\r\nc:/outra.fdb\r\n") << loc;
         QTest::newRow("no final line end") << QByteArray("CAMINHO_BD\r\nserver:/dados/clinica.fdb") << loc;
         QTest::newRow("header only") << QByteArray("CAMINHO_BD\r\n") << QString();
         QTest::newRow("blank first record") << QByteArray("CAMINHO_BD\r\n\r\nserver:/x.fdb\r\n") << QString();
         QTest::newRow("empty file") << QByteArray() << QString();
-        QTest::newRow("cut to 250") << (QByteArray("CAMINHO_BD\r\n") + QByteArray(300, 'a')) << QString(250, QLatin1Char('a'));
+        QTest::newRow("cut to 250") << (QByteArray("CAMINHO_BD\r\n") + QByteArray(300, 'a'))
+                                    << QString(250, QLatin1Char('a'));
     }
     void locationFile()
     {
@@ -93,7 +97,8 @@ private Q_SLOTS:
         q.sql() << QStringLiteral("select * from grupo") << QStringLiteral("order by id");
         q.open();
         QVERIFY(q.isEmpty());
-        for (const QString& name : {QStringLiteral("Conceição"), QStringLiteral("D'Almeida"), QStringLiteral("Açores €")}) {
+        for (const QString& name :
+            { QStringLiteral("Conceição"), QStringLiteral("D'Almeida"), QStringLiteral("Açores €") }) {
             q.append();
             q.field("DESCRICAO").setValue(name);
             q.post();
@@ -104,7 +109,7 @@ private Q_SLOTS:
         QCOMPARE(conn->scalar("select count(distinct id) from grupo").toInt(), 3);
         // Text built into SQL goes through the quoting helper.
         QCOMPARE(conn->scalar("select id from grupo where descricao = " + db::sqlQuote("D'Almeida")).toInt(),
-                 conn->scalar("select max(id) from grupo where descricao containing 'Almeida'").toInt());
+            conn->scalar("select max(id) from grupo where descricao containing 'Almeida'").toInt());
         db::Query again(conn.get());
         again.sql() << QStringLiteral("select * from grupo order by id");
         again.open();
@@ -161,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(q.state(), db::Query::Insert);
         q.field("DESCRICAO").setValue("Fisioterapia");
         q.post();
-        QCOMPARE(seen, QStringList({"beforeInsert", "afterInsert", "beforePost", "beforePost", "afterPost"}));
+        QCOMPARE(seen, QStringList({ "beforeInsert", "afterInsert", "beforePost", "beforePost", "afterPost" }));
         // Detached events do not run; attached again they do.
         auto saved = q.events;
         q.events = {};
@@ -180,8 +185,8 @@ private Q_SLOTS:
 
     void navigationLocateAndDelete()
     {
-        for (const char* n : {"Ana", "Bruno", "Célia"})
-            conn->execute("insert into grupo (id, descricao) values (0, ?)", {QString::fromUtf8(n)});
+        for (const char* n : { "Ana", "Bruno", "Célia" })
+            conn->execute("insert into grupo (id, descricao) values (0, ?)", { QString::fromUtf8(n) });
         db::Query q(conn.get());
         q.sql() << QStringLiteral("select * from grupo order by id");
         q.open();
@@ -189,7 +194,7 @@ private Q_SLOTS:
         QStringList names;
         for (q.first(); !q.eof(); q.next())
             names << q.field("DESCRICAO").asString();
-        QCOMPARE(names, QStringList({"Ana", "Bruno", "Célia"}));
+        QCOMPARE(names, QStringList({ "Ana", "Bruno", "Célia" }));
         QVERIFY(q.locate("DESCRICAO", QStringLiteral("célia"), db::Query::CaseInsensitive));
         QCOMPARE(q.recNo(), 3);
         QVERIFY(!q.locate("DESCRICAO", QStringLiteral("célia")));
@@ -204,7 +209,8 @@ private Q_SLOTS:
         q.field("DESCRICAO").setValue("Ana Maria");
         q.next();
         QCOMPARE(q.state(), db::Query::Browse);
-        QCOMPARE(conn->scalar("select descricao from grupo where descricao starting with 'Ana'").toString(), QStringLiteral("Ana Maria"));
+        QCOMPARE(conn->scalar("select descricao from grupo where descricao starting with 'Ana'").toString(),
+            QStringLiteral("Ana Maria"));
     }
 
     void detailFollowsMasterAndRefreshRecord()
@@ -213,9 +219,9 @@ private Q_SLOTS:
         conn->execute("insert into paciente (num_paciente, nome) values (0, 'Maria Conceição')");
         const int p1 = conn->scalar("select min(num_paciente) from paciente").toInt();
         const int p2 = conn->scalar("select max(num_paciente) from paciente").toInt();
-        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p1});
-        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p1});
-        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", {p2});
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", { p1 });
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", { p1 });
+        conn->execute("insert into anexos_paciente (id, num_paciente) values (0, ?)", { p2 });
         db::Query master(conn.get()), detail(conn.get());
         db::DataSource ds(&master);
         master.sql() << QStringLiteral("select * from paciente order by num_paciente");
@@ -228,7 +234,7 @@ private Q_SLOTS:
         QCOMPARE(detail.recordCount(), 1);
 
         // Another workstation changes the row; refreshRecord sees it.
-        conn->execute("update paciente set nome = 'Maria da Conceição' where num_paciente = ?", {p2});
+        conn->execute("update paciente set nome = 'Maria da Conceição' where num_paciente = ?", { p2 });
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria Conceição"));
         master.refreshRecord();
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria da Conceição"));
@@ -242,7 +248,7 @@ private Q_SLOTS:
         const QVariant mine = conn->scalar("select current_connection from rdb$database");
         db::Connection other;
         other.beforeConnect = conn->beforeConnect;
-        other.execute("delete from mon$attachments where mon$attachment_id = ?", {mine});
+        other.execute("delete from mon$attachments where mon$attachment_id = ?", { mine });
         QCOMPARE(conn->scalar("select 2 from rdb$database").toInt(), 2);
         QVERIFY(conn->scalar("select current_connection from rdb$database") != mine);
     }
@@ -272,8 +278,9 @@ private Q_SLOTS:
 
     void parametersOfEveryKind()
     {
-        conn->execute("insert into agenda (id, datahora_inicio, datahora_fim, num_paciente, valor_marcacao) values (0, ?, ?, ?, ?)",
-                      {QDateTime(QDate(2026, 12, 14), QTime(10, 0)), QDateTime(QDate(2026, 12, 14), QTime(11, 30)), 7, 12.5});
+        conn->execute("insert into agenda (id, datahora_inicio, datahora_fim, num_paciente, valor_marcacao) values (0, "
+                      "?, ?, ?, ?)",
+            { QDateTime(QDate(2026, 12, 14), QTime(10, 0)), QDateTime(QDate(2026, 12, 14), QTime(11, 30)), 7, 12.5 });
         db::Query q(conn.get());
         q.sql() << QStringLiteral("select * from agenda where datahora_inicio >= :d and num_paciente = :n");
         q.setParam("d", QDate(2026, 12, 14));
@@ -283,7 +290,8 @@ private Q_SLOTS:
         QCOMPARE(q.field("DATAHORA_FIM").asDateTime(), QDateTime(QDate(2026, 12, 14), QTime(11, 30)));
         QCOMPARE(q.field("VALOR_MARCACAO").asFloat(), 12.5);
         QCOMPARE(q.field("VALOR_MARCACAO").displayText(), QStringLiteral("12,50"));
-        QCOMPARE(conn->scalar("select trataacentos('Conceição Ângela') from rdb$database").toString(), QStringLiteral("Conceicao Angela"));
+        QCOMPARE(conn->scalar("select trataacentos('Conceição Ângela') from rdb$database").toString(),
+            QStringLiteral("Conceicao Angela"));
     }
 };
 

@@ -2,20 +2,30 @@
 
 #include <QTest>
 
-namespace testing {
+namespace testing
+{
 
 QString kindName(ui::BoxKind k)
 {
     switch (k) {
-    case ui::BoxKind::Warning: return QStringLiteral("warning");
-    case ui::BoxKind::Information: return QStringLiteral("information");
-    case ui::BoxKind::Confirmation: return QStringLiteral("confirmation");
-    case ui::BoxKind::Error: return QStringLiteral("error");
-    case ui::BoxKind::Question: return QStringLiteral("question");
-    case ui::BoxKind::Input: return QStringLiteral("input");
-    case ui::BoxKind::OpenFile: return QStringLiteral("open file");
-    case ui::BoxKind::SaveFile: return QStringLiteral("save file");
-    case ui::BoxKind::Colour: return QStringLiteral("colour");
+    case ui::BoxKind::Warning:
+        return QStringLiteral("warning");
+    case ui::BoxKind::Information:
+        return QStringLiteral("information");
+    case ui::BoxKind::Confirmation:
+        return QStringLiteral("confirmation");
+    case ui::BoxKind::Error:
+        return QStringLiteral("error");
+    case ui::BoxKind::Question:
+        return QStringLiteral("question");
+    case ui::BoxKind::Input:
+        return QStringLiteral("input");
+    case ui::BoxKind::OpenFile:
+        return QStringLiteral("open file");
+    case ui::BoxKind::SaveFile:
+        return QStringLiteral("save file");
+    case ui::BoxKind::Colour:
+        return QStringLiteral("colour");
     }
     return {};
 }
@@ -23,28 +33,32 @@ QString kindName(ui::BoxKind k)
 DialogScript::DialogScript()
 {
     ui::Dialogs::setHandler([this](ui::BoxKind kind, const QString& text) {
-        shown_.append({kind, text});
+        shown_.append({ kind, text });
         if (lenient_ && expected_.isEmpty())
-            return ui::Answer{true, {}, {}};
+            return ui::Answer { true, {}, {} };
         if (expected_.isEmpty()) {
-            QTest::qFail(qPrintable(QStringLiteral("unexpected %1 box: %2").arg(kindName(kind), text)), __FILE__, __LINE__);
-            return ui::Answer{false, {}, {}};
+            QTest::qFail(
+                qPrintable(QStringLiteral("unexpected %1 box: %2").arg(kindName(kind), text)), __FILE__, __LINE__);
+            return ui::Answer { false, {}, {} };
         }
         const Expected e = expected_.takeFirst();
         if (e.kind != kind || e.text != text) {
             QTest::qFail(qPrintable(QStringLiteral("expected %1 box \"%2\", got %3 box \"%4\"")
                                         .arg(kindName(e.kind), e.text, kindName(kind), text)),
-                         __FILE__, __LINE__);
+                __FILE__, __LINE__);
         }
         return e.answer;
     });
 }
 
-DialogScript::~DialogScript() { ui::Dialogs::setHandler({}); }
+DialogScript::~DialogScript()
+{
+    ui::Dialogs::setHandler({});
+}
 
 DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool yes, const QString& reply)
 {
-    expected_.append({kind, text, ui::Answer{yes, reply, {}}});
+    expected_.append({ kind, text, ui::Answer { yes, reply, {} } });
     return *this;
 }
 
@@ -61,7 +75,8 @@ ModalQueue::ModalQueue()
     ui::setModalDriver([this](QDialog& d) {
         shown_ << d.objectName();
         if (actions_.isEmpty()) {
-            QTest::qFail(qPrintable(QStringLiteral("unexpected modal window %1").arg(d.objectName())), __FILE__, __LINE__);
+            QTest::qFail(
+                qPrintable(QStringLiteral("unexpected modal window %1").arg(d.objectName())), __FILE__, __LINE__);
             return int(QDialog::Rejected);
         }
         auto action = actions_.takeFirst();
@@ -69,7 +84,10 @@ ModalQueue::ModalQueue()
     });
 }
 
-ModalQueue::~ModalQueue() { ui::setModalDriver({}); }
+ModalQueue::~ModalQueue()
+{
+    ui::setModalDriver({});
+}
 
 ModalQueue& ModalQueue::push(std::function<int(QDialog&)> action)
 {

@@ -7,11 +7,13 @@
 #include <QString>
 #include <functional>
 
-namespace testing {
+namespace testing
+{
 
 // Answers the program's boxes in order, as a user would, and records every box shown.
 // A box that was not expected fails the current test (and is answered No / cancelled).
-class DialogScript {
+class DialogScript
+{
 public:
     DialogScript();
     ~DialogScript();
@@ -45,7 +47,8 @@ private:
 };
 
 // Drives modal dialogs: each one shown takes the next action in the queue.
-class ModalQueue {
+class ModalQueue
+{
 public:
     ModalQueue();
     ~ModalQueue();

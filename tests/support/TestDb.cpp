@@ -8,9 +8,11 @@
 #include <QTest>
 #include <stdexcept>
 
-namespace testing {
+namespace testing
+{
 
-namespace {
+namespace
+{
 QTemporaryDir& dir()
 {
     static QTemporaryDir d(QDir::tempPath() + QStringLiteral("/tavomera-test-XXXXXX"));
@@ -29,7 +31,7 @@ QString templatePath()
         const QString p = dir().path() + QStringLiteral("/template.fdb");
         QProcess proc;
         proc.setProcessChannelMode(QProcess::MergedChannels);
-        proc.start(QStringLiteral("bash"), {QStringLiteral(TAVOMERA_SOURCE_DIR "/scripts/create-db"), p});
+        proc.start(QStringLiteral("bash"), { QStringLiteral(TAVOMERA_SOURCE_DIR "/scripts/create-db"), p });
         if (!proc.waitForFinished(120000) || proc.exitCode() != 0)
             throw std::runtime_error("create-db failed: " + proc.readAll().toStdString());
         return p;
@@ -39,7 +41,10 @@ QString templatePath()
 int counter = 0;
 } // namespace
 
-QString TestDb::tempDir() { return dir().path(); }
+QString TestDb::tempDir()
+{
+    return dir().path();
+}
 
 QString TestDb::freshCopy()
 {

@@ -5,12 +5,14 @@
 #include <QString>
 #include <memory>
 
-namespace testing {
+namespace testing
+{
 
 // A fresh database per test executable, created from schema/ once, and a clean copy per test.
 // With TAVOMERA_TEST_SERVER set (for example "localhost") the copies are opened through that
 // Firebird server instead of embedded.
-class TestDb {
+class TestDb
+{
 public:
     // Path of a new clean copy of the empty database (a file of its own).
     static QString freshCopy();
