@@ -17,7 +17,7 @@ int main(int argc, char* argv[])
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         clinic::Fpai->setGeometry(screen->availableGeometry());
     clinic::Fpai->showMaximized();
-    const int rc = app.exec();
+    const int rc = ui::stopRequested() ? 0 : app.exec();
     delete clinic::Fpai;
     return rc;
 }

@@ -10,7 +10,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     ui::quitOnStopSignals(stopFd, app);
     waitroom::startUp();
-    const int rc = app.exec();
+    const int rc = ui::stopRequested() ? 0 : app.exec();
     waitroom::shutDown();
     return rc;
 }

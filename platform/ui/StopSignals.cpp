@@ -10,6 +10,13 @@
 namespace ui
 {
 
+namespace
+{
+bool stopped = false;
+}
+
+bool stopRequested() { return stopped; }
+
 int blockStopSignals()
 {
     sigset_t set;
@@ -26,10 +33,11 @@ void quitOnStopSignals(int descriptor, QCoreApplication& app)
     if (descriptor < 0)
         return;
     auto* notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, &app);
-    QObject::connect(notifier, &QSocketNotifier::activated, &app, [descriptor, &app] {
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [descriptor] {
         signalfd_siginfo info;
         while (::read(descriptor, &info, sizeof info) == sizeof info) { }
-        app.quit();
+        stopped = true;
+        QCoreApplication::exit(0); // every loop, a box's own included
     });
 }
 

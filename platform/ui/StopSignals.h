@@ -10,5 +10,7 @@ namespace ui
 // any thread exists; quitOnStopSignals() then ends the event loop normally when one arrives.
 int blockStopSignals();
 void quitOnStopSignals(int descriptor, QCoreApplication& app);
+// A stop that arrived before the main event loop ran (for example while a start-up box was shown).
+bool stopRequested();
 
 } // namespace ui
