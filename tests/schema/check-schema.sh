@@ -3,6 +3,8 @@
 # rely on: the 28 tables and their columns, one INTEGER primary key each, keys assigned
 # by the triggers, the server-side functions, the character set and the indexes.
 set -uo pipefail
+# Accented texts pass through the shell and isql-fb: a UTF-8 locale whatever the caller has.
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
