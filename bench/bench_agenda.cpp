@@ -6,6 +6,7 @@
 //   bench_agenda [bookings]   (default 200000: 48 professionals, 8 one-hour slots a weekday, the
 //                              last third of them after today)
 #include "BenchSupport.h"
+#include "BenchUi.h"
 #include "Uagenda.h"
 #include "Ucrm.h"
 #include "db/Fb.h"
@@ -85,18 +86,11 @@ void seed(db::Connection& c, int bookings, const QDate& first)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::headless();
     QApplication app(argc, argv);
     const int bookings = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 200000;
 
-    int boxes = 0;
-    ui::Dialogs::setHandler([&](ui::BoxKind, const QString& text) {
-        ++boxes;
-        std::printf("box: %s\n", qPrintable(text));
-        return ui::Answer { true, {}, {} };
-    });
-    ui::setModalDriver([](QDialog&) { return 0; });
+    const int& boxes = bench::answerBoxes(true);
 
     // Two thirds of the bookings before today, one third after.
     const int weekdays = bookings / (professionals * 8) + 1;

@@ -5,6 +5,7 @@
 //   bench_bookings [bookings]   (default 1000000: 48 professionals, 8 one-hour slots a weekday,
 //                                from January 2016 on, about ten years)
 #include "BenchSupport.h"
+#include "BenchUi.h"
 #include "Ucrm.h"
 #include "Umarcacao_agenda.h"
 #include "db/Fb.h"
@@ -112,18 +113,11 @@ QVector<Statement> ruleStatements(const QDateTime& start, const QDateTime& end, 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::headless();
     QApplication app(argc, argv);
     const int bookings = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
 
-    int boxes = 0;
-    ui::Dialogs::setHandler([&](ui::BoxKind, const QString& text) {
-        ++boxes;
-        std::printf("box: %s\n", qPrintable(text));
-        return ui::Answer { true, {}, {} };
-    });
-    ui::setModalDriver([](QDialog&) { return 0; });
+    const int& boxes = bench::answerBoxes(true);
 
     auto c = bench::scratchDatabase(QStringLiteral("bookings"));
     {

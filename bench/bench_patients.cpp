@@ -4,6 +4,7 @@
 //
 //   bench_patients [patients]   (default 100000)
 #include "BenchSupport.h"
+#include "BenchUi.h"
 #include "Ucrm.h"
 #include "fprincipal.h"
 #include "ui/DBGrid.h"
@@ -66,16 +67,11 @@ double timeUi(const std::function<void()>& action, int runs = 3)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::headless();
     QApplication app(argc, argv);
     const int patients = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
 
-    // No box may wait for a user here: print it instead.
-    ui::Dialogs::setHandler([](ui::BoxKind, const QString& text) {
-        std::printf("box: %s\n", qPrintable(text));
-        return ui::Answer { false, {}, {} };
-    });
+    bench::answerBoxes(false);
 
     auto c = bench::scratchDatabase(QStringLiteral("patients"));
     {

@@ -4,6 +4,7 @@
 //
 //   bench_sala_espera [bookings of the day] [bookings in the table]   (defaults 2000 and 300000)
 #include "BenchSupport.h"
+#include "BenchUi.h"
 #include "Usala_espera.h"
 #include "db/Fb.h"
 #include "fprincipal.h"
@@ -123,17 +124,12 @@ QVector<Statement> rebuildStatements(bool all, const QString& user)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::headless();
     QApplication app(argc, argv);
     const int ofTheDay = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 2000;
     const int total = std::max(ofTheDay, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 300000);
 
-    ui::Dialogs::setHandler([](ui::BoxKind, const QString& text) {
-        std::printf("box: %s\n", qPrintable(text));
-        return ui::Answer { true, {}, {} };
-    });
-    ui::setModalDriver([](QDialog&) { return 0; });
+    bench::answerBoxes(true);
 
     auto c = bench::scratchDatabase(QStringLiteral("sala_espera"));
     {
