@@ -950,23 +950,41 @@ void TFsala_espera::cxGrid1DBTableView1ConsultadoPropertiesChange()
     queueRebuild();
 }
 
-void TFsala_espera::Button3Click()
+// The current row's approved packs of its booking's treatment group that meet `condition`, by ID
+// (left open in Qgeral); false when the row has no group.
+bool TFsala_espera::openPacks(const QString& condition)
 {
     const int i = currentRow();
     if (i < 0)
-        return;
+        return false;
     const WaitingRow& row = dxsala_espera->at(i);
     if (row.grupo_lesao.isNull())
-        return;
-    const QString num = numberText(row.Num_Paciente), group = numberText(row.grupo_lesao);
+        return false;
     Qgeral->close();
     Qgeral->clearParams();
     Qgeral->sql().clear();
     Qgeral->sql().add(QStringLiteral("select a.id,a.num_sessoes,a.sessoes_utilizadas from lancamento_sessoes a"));
-    Qgeral->sql().add(QStringLiteral("where a.num_paciente=%1 and a.grupo=%2").arg(num, group));
-    Qgeral->sql().add(QStringLiteral("and validado=1 and ((alta=0) or (alta is null))"));
+    Qgeral->sql().add(QStringLiteral("where a.num_paciente=%1 and a.grupo=%2")
+                          .arg(numberText(row.Num_Paciente), numberText(row.grupo_lesao)));
+    Qgeral->sql().add(condition);
     Qgeral->sql().add(QStringLiteral("order by id"));
     Qgeral->open();
+    return true;
+}
+
+void TFsala_espera::changeUsedSessions(const QVariant& packId, const QString& change)
+{
+    Qxpto->sql().clear();
+    Qxpto->clearParams();
+    Qxpto->sql().add(QStringLiteral("update lancamento_sessoes a set a.sessoes_utilizadas=") + change);
+    Qxpto->sql().add(QStringLiteral("where a.id=%1").arg(packId.toLongLong()));
+    Qxpto->execSQL();
+}
+
+void TFsala_espera::Button3Click()
+{
+    if (!openPacks(QStringLiteral("and validado=1 and ((alta=0) or (alta is null))")))
+        return;
     QVariant id;
     for (Qgeral->first(); !Qgeral->eof(); Qgeral->next()) {
         if (Qgeral->field(QStringLiteral("SESSOES_UTILIZADAS")).asInteger()
@@ -976,47 +994,23 @@ void TFsala_espera::Button3Click()
         }
     }
     Qgeral->close();
-    if (id.isNull())
-        return;
     // An empty count of used sessions is 0: NULL + 1 would leave it empty and lose the session.
-    Qxpto->sql().clear();
-    Qxpto->clearParams();
-    Qxpto->sql().add(
-        QStringLiteral("update lancamento_sessoes a set a.sessoes_utilizadas=coalesce(a.sessoes_utilizadas,0)+1"));
-    Qxpto->sql().add(QStringLiteral("where a.id=%1").arg(id.toLongLong()));
-    Qxpto->execSQL();
+    if (!id.isNull())
+        changeUsedSessions(id, QStringLiteral("coalesce(a.sessoes_utilizadas,0)+1"));
 }
 
 void TFsala_espera::Button4Click()
 {
-    const int i = currentRow();
-    if (i < 0)
+    if (!openPacks(QStringLiteral("and validado=1 and a.sessoes_utilizadas>0")))
         return;
-    const WaitingRow& row = dxsala_espera->at(i);
-    if (row.grupo_lesao.isNull())
-        return;
-    const QString num = numberText(row.Num_Paciente), group = numberText(row.grupo_lesao);
-    Qgeral->close();
-    Qgeral->clearParams();
-    Qgeral->sql().clear();
-    Qgeral->sql().add(QStringLiteral("select a.id,a.num_sessoes,a.sessoes_utilizadas from lancamento_sessoes a"));
-    Qgeral->sql().add(QStringLiteral("where a.num_paciente=%1 and a.grupo=%2").arg(num, group));
-    Qgeral->sql().add(QStringLiteral("and validado=1 and a.sessoes_utilizadas>0"));
-    Qgeral->sql().add(QStringLiteral("order by id"));
-    Qgeral->open();
     QVariant id;
     if (!Qgeral->isEmpty()) {
         Qgeral->last();
         id = Qgeral->field(QStringLiteral("ID")).value();
     }
     Qgeral->close();
-    if (id.isNull())
-        return;
-    Qxpto->sql().clear();
-    Qxpto->clearParams();
-    Qxpto->sql().add(QStringLiteral("update lancamento_sessoes a set a.sessoes_utilizadas=a.sessoes_utilizadas-1"));
-    Qxpto->sql().add(QStringLiteral("where a.id=%1").arg(id.toLongLong()));
-    Qxpto->execSQL();
+    if (!id.isNull())
+        changeUsedSessions(id, QStringLiteral("a.sessoes_utilizadas-1"));
 }
 
 void TFsala_espera::cxGrid1DBTableView1AltaPropertiesChange()

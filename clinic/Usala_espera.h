@@ -182,6 +182,8 @@ public:
     void Button2Click(); // the day counters
     void Button3Click(); // one used session more
     void Button4Click(); // one used session less
+    bool openPacks(const QString& condition);
+    void changeUsedSessions(const QVariant& packId, const QString& change);
     void Button5Click(); // discharge request
     void dxsala_esperaBeforePost(WaitingRow& row);
 
