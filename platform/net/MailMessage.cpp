@@ -121,11 +121,15 @@ QStringList splitAddresses(const QString& text, QString* badItem)
     return out;
 }
 
-QByteArray encodeHeaderText(const QString& text)
+QByteArray encodeHeaderText(const QString& text, bool phrase)
 {
     QString clean = text;
     clean.replace(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]+")), QStringLiteral(" "));
-    bool plain = clean.size() <= 70 && !clean.contains(QLatin1String("=?"));
+    // A display name keeps its plain form only with letters, digits and blanks: a comma, a dot
+    // or an angle bracket would change how the address is read.
+    static const QRegularExpression plainPhrase(QStringLiteral("^[A-Za-z0-9 ]*$"));
+    bool plain = clean.size() <= 70 && !clean.contains(QLatin1String("=?"))
+        && (!phrase || plainPhrase.match(clean).hasMatch());
     for (QChar c : clean)
         if (c.unicode() > 0x7e)
             plain = false;
@@ -196,7 +200,7 @@ QByteArray buildMessage(const MailMessage& m, const QDateTime& now)
     head += "Message-ID: <" + randomToken() + "@" + domain + ">" + kCrlf;
     head += "From: ";
     if (!m.fromName.trimmed().isEmpty())
-        head += encodeHeaderText(m.fromName) + " ";
+        head += encodeHeaderText(m.fromName, true) + " ";
     head += "<" + m.fromAddress.toLatin1() + ">" + kCrlf;
     if (!m.to.isEmpty())
         head += "To: " + m.to.join(QStringLiteral(", ")).toLatin1() + kCrlf;

@@ -41,8 +41,9 @@ bool isPlainAddress(const QString& address);
 QByteArray buildMessage(const MailMessage& message, const QDateTime& now = QDateTime::currentDateTime());
 
 // Header helpers, exposed for the tests: a text as RFC 2047 encoded words (line breaks become
-// blanks, so nothing typed can start a header of its own), and a body as quoted-printable.
-QByteArray encodeHeaderText(const QString& text);
+// blanks, so nothing typed can start a header of its own; a phrase is a display name), and a body
+// as quoted-printable.
+QByteArray encodeHeaderText(const QString& text, bool phrase = false);
 QByteArray quotedPrintable(const QString& text);
 
 } // namespace net

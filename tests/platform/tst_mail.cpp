@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(server.started());
         net::MailMessage m = sample();
         m.subject = QStringLiteral("Olá\r\nBcc: intruso@example.com\r\n\r\ncorpo falso");
-        m.fromName = QStringLiteral("Clínica\nX-Injected: 1");
+        m.fromName = QStringLiteral("Silva, Ana <x@y.pt>\nX-Injected: 1");
         m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("Texto") };
         net::SmtpClient client(settingsFor(server));
         QCOMPARE(sendError(client, m), QString());
@@ -158,6 +158,8 @@ private Q_SLOTS:
                 qPrintable(n.toString()));
         QCOMPARE(got["headers"].toObject()["Subject"].toString(),
             QStringLiteral("Olá Bcc: intruso@example.com corpo falso"));
+        QCOMPARE(got["headers"].toObject()["From"].toString(),
+            QStringLiteral("\"Silva, Ana <x@y.pt> X-Injected: 1\" <clinica@example.pt>"));
         QCOMPARE(got["rcpt"].toArray().size(), 1);
         QCOMPARE(got["parts"].toArray()[0].toObject()["text"].toString(), QStringLiteral("Texto\n"));
         // An address that is not plain never reaches the envelope or the headers.
