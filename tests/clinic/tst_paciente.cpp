@@ -30,21 +30,6 @@ namespace
 const QString consulta = QStringLiteral("Consulta da Ficha de Paciente");
 const QString semPermissao = QStringLiteral("Não tem permissões para aceder a esta opção!!");
 
-// The card shown by the modal driver: it is shown, the test acts on it as a user, then returns.
-void onCard(ModalQueue& modals, std::function<void(TFpaciente&)> act)
-{
-    modals.push([act](QDialog& d) {
-        auto* card = qobject_cast<TFpaciente*>(&d);
-        if (!card) {
-            QTest::qFail("the modal window is not the patient card", __FILE__, __LINE__);
-            return int(QDialog::Rejected);
-        }
-        d.show();
-        act(*card);
-        return d.result();
-    });
-}
-
 void click(QAbstractButton* b)
 {
     QVERIFY2(b->isVisible(), qPrintable(b->objectName()));
@@ -837,6 +822,10 @@ private Q_SLOTS:
         if (!history) {
             boxes.expect(BoxKind::Warning, semPermissao); // new consultation
             boxes.expect(BoxKind::Warning, semPermissao); // clinical-history report
+        } else {
+            // The report runs; this clinic keeps no templates.
+            boxes.expect(
+                BoxKind::Warning, QStringLiteral("O ficheiro do relatório não foi encontrado: ficha_medica.fr3"));
         }
         if (!admin)
             boxes.expect(BoxKind::Warning, semPermissao); // LOGS
