@@ -21,6 +21,7 @@ public:
     struct Shown {
         ui::BoxKind kind;
         QString text;
+        QString detail; // an error box's smaller text (the server's own)
     };
     // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `text`.
     DialogScript& expect(ui::BoxKind kind, const QString& text, bool yes = true, const QString& reply = {});
