@@ -23,7 +23,8 @@ public:
         QString text;
         QString detail; // an error box's smaller text (the server's own)
     };
-    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `text`.
+    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`,
+    // the colour dialog the colour named by `reply`.
     DialogScript& expect(ui::BoxKind kind, const QString& text, bool yes = true, const QString& reply = {});
     // Any box is answered with `yes` and recorded, none fails (for set-up steps).
     void setLenient(bool lenient) { lenient_ = lenient; }
