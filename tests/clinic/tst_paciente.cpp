@@ -4,6 +4,7 @@
 // the consultations tab and refuse the card's options; the duplicate of a consultation.
 
 #include "CardFixture.h"
+#include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 
@@ -76,7 +77,7 @@ void typeInCell(ui::DBGrid* grid, const QString& field, const QString& text, int
 // Clicks the ellipsis button drawn at the right of a cell.
 void clickEllipsis(ui::DBGrid* grid, const QString& field)
 {
-    const QRect r = clinic::EllipsisDelegate::buttonRect(grid->visualRect(cell(grid, field)));
+    const QRect r = ui::EllipsisDelegate::buttonRect(grid->visualRect(cell(grid, field)));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
 }
 
