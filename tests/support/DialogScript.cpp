@@ -47,6 +47,8 @@ DialogScript::DialogScript()
                                         .arg(kindName(e.kind), e.text, kindName(kind), text)),
                 __FILE__, __LINE__);
         }
+        if (e.meanwhile)
+            e.meanwhile();
         return e.answer;
     });
 }
@@ -59,6 +61,13 @@ DialogScript::~DialogScript()
 DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool yes, const QString& reply)
 {
     expected_.append({ kind, text, ui::Answer { yes, reply, {} } });
+    return *this;
+}
+
+DialogScript& DialogScript::whileShown(std::function<void()> meanwhile)
+{
+    if (!expected_.isEmpty())
+        expected_.last().meanwhile = std::move(meanwhile);
     return *this;
 }
 
