@@ -142,7 +142,7 @@ void lockBookings(db::Work& w)
             return;
         } catch (const db::DbError& e) {
             // The holder committed while this one waited: the rows are free now.
-            if (!db::isConflict(e) || e.code == db::isc_lock_timeout_code || attempt == 20)
+            if (!db::isConflict(e) || e.has(db::isc_lock_timeout_code) || attempt == 20)
                 throw;
         }
     }

@@ -201,8 +201,7 @@ QList<QVariantList> Work::rows(const QString& sql, const QVariantList& params)
 
 bool isConflict(const DbError& e)
 {
-    return e.code == isc_deadlock || e.code == isc_update_conflict || e.code == isc_lock_conflict
-        || e.code == isc_lock_timeout;
+    return e.has(isc_deadlock) || e.has(isc_update_conflict) || e.has(isc_lock_conflict) || e.has(isc_lock_timeout);
 }
 
 void followUp(const std::function<void()>& statement)

@@ -33,7 +33,7 @@ QString kindName(ui::BoxKind k)
 DialogScript::DialogScript()
 {
     ui::Dialogs::setHandler([this](ui::BoxKind kind, const QString& text) {
-        shown_.append({ kind, text });
+        shown_.append({ kind, text, ui::Dialogs::detail() });
         if (lenient_ && expected_.isEmpty())
             return ui::Answer { true, {}, {} };
         if (expected_.isEmpty()) {
@@ -60,7 +60,9 @@ DialogScript::~DialogScript()
 
 DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool yes, const QString& reply)
 {
-    expected_.append({ kind, text, ui::Answer { yes, reply, {} } });
+    // A colour dialog's reply is the colour's name ("#RRGGBB").
+    const QColor colour = kind == ui::BoxKind::Colour ? QColor(reply) : QColor();
+    expected_.append({ kind, text, ui::Answer { yes, reply, colour } });
     return *this;
 }
 

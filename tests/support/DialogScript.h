@@ -21,8 +21,10 @@ public:
     struct Shown {
         ui::BoxKind kind;
         QString text;
+        QString detail; // an error box's smaller text (the server's own)
     };
-    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `text`.
+    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`,
+    // the colour dialog the colour named by `reply`.
     DialogScript& expect(ui::BoxKind kind, const QString& text, bool yes = true, const QString& reply = {});
     // While the box last expected is open (before it is answered), `meanwhile` runs: what another
     // workstation does while this user reads the box.
