@@ -309,6 +309,9 @@ TFconsulta::TFconsulta(QWidget* parent)
 
 TFconsulta::~TFconsulta()
 {
+    // The editors let go of their sources while the window is still whole.
+    delete Ds_utilizador;
+    delete Ds_historico;
     if (Fconsulta == this)
         Fconsulta = nullptr;
     setObjectName(QString());
