@@ -7,6 +7,7 @@
 #include <QVector>
 #include <QWidget>
 
+class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -28,8 +29,6 @@ class RecordToolbar;
 
 namespace clinic
 {
-
-class SexoCombo;
 
 // One row of the recipient list.
 struct SmsRecipient {
@@ -74,7 +73,7 @@ public:
     ui::DBDateEdit* cxDATA_ENVIO;
     ui::DBTimeEdit* cxHORA_ENVIO;
     ui::DBEdit* cxLOCALIDADE;
-    SexoCombo* cxSEXO;
+    QComboBox* cxSEXO; // "Masculino" = 1, "Feminino" = 2, empty = no filter
     ui::DBNumberEdit* cxDA_IDADE;
     ui::DBNumberEdit* cxA_IDADE;
     QPushButton* cxButton7; // send
