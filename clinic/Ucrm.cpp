@@ -1,6 +1,7 @@
 // The patient list: the shared patient and consultation-record cursors with their rules, the
 // quick search, the filter panel and the export to Excel.
 #include "Ucrm.h"
+#include "Pictures.h"
 #include "TopBand.h"
 #include "richtext/Rtf.h"
 
@@ -121,36 +122,6 @@ void focusOn(const QString& window, const QString& control)
             c->setFocus();
 }
 
-// Suspends the grid's updates while the list is closed and opened again: one redraw at the end.
-struct ControlsDisabled {
-    db::Query* q;
-    explicit ControlsDisabled(db::Query* query)
-        : q(query)
-    {
-        q->disableControls();
-    }
-    ~ControlsDisabled() { q->enableControls(); }
-};
-
-// Our own pictures for the buttons: a rounded tile with a sign on it.
-QIcon tile(const QString& sign, const QColor& colour)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(sign.size() > 2 ? 10 : 16);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
-    return QIcon(pm);
-}
-
 // The sex pictures: a blue circle for male, a pink one for female, with the sign.
 QIcon sexPicture(bool male)
 {
@@ -168,19 +139,6 @@ QIcon sexPicture(bool male)
     p.setFont(f);
     p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, male ? QStringLiteral("♂") : QStringLiteral("♀"));
     return QIcon(pm);
-}
-
-QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 28));
-    b->setFixedSize(34, 32);
-    b->setToolTip(hint);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
 }
 
 } // namespace
@@ -466,10 +424,7 @@ void TFcrm::closeEvent(QCloseEvent* e)
 {
     // The list lives until the program ends: closing it only minimises it.
     e->ignore();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->showMinimized();
-    else
-        showMinimized();
+    ui::minimiseWindow(this);
 }
 
 void TFcrm::resizeEvent(QResizeEvent* e)
@@ -483,11 +438,7 @@ void TFcrm::FormResize()
     const int w = width();
     if (!Image6)
         return;
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
-    Image7->move(w - 425, Image7->y());
+    placeFromRight(w, Image7, Image3, Image4, Image5, Image6);
 }
 
 QTime TFcrm::cxDBTimeEdit1() const
@@ -511,11 +462,10 @@ std::optional<int> TFcrm::responsibleRestriction()
 void TFcrm::FormCreate()
 {
     {
-        ControlsDisabled suspended(Qcrm);
-        Qcrm->close();
-        wholeListSql();
-        Qcrm->open();
+        db::ControlsSuspended suspended(Qcrm);
+        Qcrm->openWith(wholeListSql());
         Qcrm->first();
+        suspended.resume();
     }
     Qhistorico->open();
     Qagenda->open();
@@ -528,21 +478,28 @@ void TFcrm::FormCreate()
         Fpai->statusDate->setText(QStringLiteral("Data: ") + db::formatDate(QDate::currentDate()));
 }
 
-void TFcrm::wholeListSql()
+db::SqlLines TFcrm::wholeListSql()
 {
-    Qcrm->sql().clear();
-    Qcrm->sql().add(QStringLiteral("select * from paciente"));
+    db::SqlLines s;
+    s.add(QStringLiteral("select * from paciente"));
     if (const auto code = responsibleRestriction())
-        Qcrm->sql().add(QStringLiteral("where responsavel=") + QString::number(*code));
-    Qcrm->sql().add(QStringLiteral("order by num_paciente"));
+        s.add(QStringLiteral("where responsavel=") + QString::number(*code));
+    s.add(QStringLiteral("order by num_paciente"));
+    return s;
+}
+
+// The list takes a new statement; when the database refuses it (a character it cannot hold, a
+// text too long, no server) the list stays as it was.
+void TFcrm::showList(const db::SqlLines& sql)
+{
+    db::ControlsSuspended suspended(Qcrm);
+    Qcrm->openWith(sql);
+    suspended.resume();
 }
 
 void TFcrm::cxButton7Click()
 {
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
-    wholeListSql();
-    Qcrm->open();
+    showList(wholeListSql());
 }
 
 void TFcrm::cxButton27Click()
@@ -553,12 +510,9 @@ void TFcrm::cxButton27Click()
 
 void TFcrm::cxButton26Click()
 {
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
     // The text exactly as typed; sqlQuote doubles its apostrophes.
     const QString t = db::sqlQuote(cxbd->text());
-    db::SqlLines& s = Qcrm->sql();
-    s.clear();
+    db::SqlLines s;
     s.add(QStringLiteral("select * from paciente a"));
     s.add(QStringLiteral("where 1=1"));
     if (const auto code = responsibleRestriction())
@@ -575,7 +529,7 @@ void TFcrm::cxButton26Click()
     s.add(QStringLiteral("or(replace(a.cartao_utente,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral("or(replace(a.num_beneficiario,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral(")"));
-    Qcrm->open();
+    showList(s);
 }
 
 void TFcrm::cxButton4Click()
@@ -610,10 +564,7 @@ void TFcrm::cxButton5Click()
     const auto from = age(cxVerticalGrid_da_idade);
     const auto to = age(cxVerticalGrid_a_idade);
 
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
-    db::SqlLines& s = Qcrm->sql();
-    s.clear();
+    db::SqlLines s;
     s.add(QStringLiteral("select * from paciente where 1=1"));
     if (const auto code = responsibleRestriction())
         s.add(QStringLiteral("and responsavel=") + QString::number(*code));
@@ -647,7 +598,7 @@ void TFcrm::cxButton5Click()
     if (g->value(cxVerticalGrid1Nao_Assinou).toBool())
         s.add(QStringLiteral("and ((regra=0) or (regra is null))"));
     s.add(QStringLiteral("order by num_paciente"));
-    Qcrm->open();
+    showList(s);
 }
 
 void TFcrm::FormKeyDown(int key)
