@@ -132,7 +132,8 @@ QString Dialogs::saveFileName(const QString& caption, const QString& filter, con
 QColor Dialogs::chooseColour(const QColor& initial)
 {
     if (handler()) {
-        const Answer a = handler()(BoxKind::Colour, QString());
+        // The script sees the colour the dialog starts on, as "#rrggbb".
+        const Answer a = handler()(BoxKind::Colour, initial.isValid() ? initial.name() : QString());
         return a.yes ? a.colour : QColor();
     }
     return QColorDialog::getColor(initial, parentWindow());

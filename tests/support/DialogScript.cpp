@@ -58,7 +58,9 @@ DialogScript::~DialogScript()
 
 DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool yes, const QString& reply)
 {
-    expected_.append({ kind, text, ui::Answer { yes, reply, {} } });
+    // A colour box answers the colour named by the reply ("#rrggbb").
+    const QColor colour = kind == ui::BoxKind::Colour ? QColor(reply) : QColor();
+    expected_.append({ kind, text, ui::Answer { yes, reply, colour } });
     return *this;
 }
 
