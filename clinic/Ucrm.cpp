@@ -2,6 +2,7 @@
 // quick search, the filter panel and the export to Excel.
 #include "Ucrm.h"
 #include "TopBand.h"
+#include "richtext/Rtf.h"
 
 #include "Upesquisa.h"
 #include "Urelogio_ponto.h"
@@ -29,7 +30,6 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QPushButton>
-#include <QTextEdit>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -181,17 +181,6 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& ic
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
     return b;
-}
-
-// Windows-1252 letters of the bytes 0x80..0x9F, which Latin-1 lacks.
-QChar win1252(unsigned char b)
-{
-    static const char16_t high[32] = { 0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-        0x0160, 0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178 };
-    if (b >= 0x80 && b < 0xA0)
-        return QChar(high[b - 0x80]);
-    return QChar(b);
 }
 
 } // namespace
@@ -420,12 +409,6 @@ void TFcrm::buildUi()
     Button2 = new QPushButton(QStringLiteral("LOG Cliente"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->hide();
-    cxRichEdit1 = new QTextEdit(this);
-    cxRichEdit1->setObjectName(QStringLiteral("cxRichEdit1"));
-    cxRichEdit1->hide();
-    cxRichEdit2 = new QTextEdit(this);
-    cxRichEdit2->setObjectName(QStringLiteral("cxRichEdit2"));
-    cxRichEdit2->hide();
     cxDBTimeEdit1Edit = new ui::DBTimeEdit(this);
     cxDBTimeEdit1Edit->setObjectName(QStringLiteral("cxDBTimeEdit1"));
     cxDBTimeEdit1Edit->setDataBinding(Fpai->Ds_config, QStringLiteral("ANTECEDENCIA_SMS"));
@@ -1008,10 +991,8 @@ QString TFcrm::changeLog(db::Query& q, const QStringList& columns, bool consulta
             after = QStringLiteral("vazio");
         if (consultation && name == QStringLiteral("DESCRICAO_CONSULTA")) {
             // As a rich-text control shows them; an empty value gives an empty text here.
-            cxRichEdit1->setPlainText(richTextToPlain(f->oldValue().toString()));
-            cxRichEdit2->setPlainText(richTextToPlain(f->value().toString()));
-            before = cxRichEdit1->toPlainText();
-            after = cxRichEdit2->toPlainText();
+            before = richtext::plainText(f->oldValue().toString());
+            after = richtext::plainText(f->value().toString());
         }
         entries << name + QLatin1Char(' ') + before + QStringLiteral(" - ") + after;
     }
@@ -1063,120 +1044,6 @@ void TFcrm::writePendingLog(PendingLog& log)
     Qgeral->setParam(QStringLiteral("utilizador"), userName());
     Qgeral->setParam(QStringLiteral("origem"), entry.origem);
     Qgeral->execSQL();
-}
-
-// RTF to the text a rich-text control shows: groups, control words, hex and Unicode escapes;
-// font, colour and style tables, pictures and other destinations are skipped.
-QString TFcrm::richTextToPlain(const QString& rtf)
-{
-    if (!rtf.trimmed().startsWith(QStringLiteral("{\\rtf")))
-        return rtf;
-    static const QStringList skipped = { "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer",
-        "headerl", "headerr", "footerl", "footerr", "object", "themedata", "colorschememapping", "latentstyles",
-        "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl" };
-    struct State {
-        bool skip = false;
-        int uc = 1;
-    };
-    QVector<State> stack { State {} };
-    QString out;
-    int pendingSkip = 0; // fallback characters after \uN
-    const int n = int(rtf.size());
-    auto put = [&](QChar ch) {
-        if (pendingSkip > 0) {
-            --pendingSkip;
-            return;
-        }
-        if (!stack.last().skip)
-            out += ch;
-    };
-    for (int i = 0; i < n; ++i) {
-        const QChar c = rtf[i];
-        if (c == QLatin1Char('{')) {
-            stack.append(stack.last());
-            pendingSkip = 0;
-        } else if (c == QLatin1Char('}')) {
-            if (stack.size() > 1)
-                stack.removeLast();
-            pendingSkip = 0;
-        } else if (c == QLatin1Char('\\') && i + 1 < n) {
-            const QChar d = rtf[i + 1];
-            if (d == QLatin1Char('\\') || d == QLatin1Char('{') || d == QLatin1Char('}')) {
-                put(d);
-                ++i;
-            } else if (d == QLatin1Char('\'') && i + 3 < n) {
-                bool ok = false;
-                const int b = rtf.mid(i + 2, 2).toInt(&ok, 16);
-                if (ok)
-                    put(win1252(static_cast<unsigned char>(b)));
-                i += 3;
-            } else if (d == QLatin1Char('*')) {
-                stack.last().skip = true;
-                ++i;
-            } else if (d == QLatin1Char('~')) {
-                put(QChar(0x00A0));
-                ++i;
-            } else if (d == QLatin1Char('\n') || d == QLatin1Char('\r')) {
-                put(QLatin1Char('\n'));
-                ++i;
-            } else if (d.isLetter()) {
-                int j = i + 1;
-                while (j < n && rtf[j].isLetter() && rtf[j].unicode() < 128)
-                    ++j;
-                const QString word = rtf.mid(i + 1, j - i - 1);
-                int k = j;
-                if (k < n && (rtf[k] == QLatin1Char('-') || rtf[k].isDigit())) {
-                    ++k;
-                    while (k < n && rtf[k].isDigit())
-                        ++k;
-                }
-                const QString paramText = rtf.mid(j, k - j);
-                const bool hasParam = !paramText.isEmpty();
-                const int param = paramText.toInt();
-                if (k < n && rtf[k] == QLatin1Char(' '))
-                    ++k;
-                i = k - 1;
-                if (skipped.contains(word)) {
-                    stack.last().skip = true;
-                } else if (word == QStringLiteral("par") || word == QStringLiteral("line")) {
-                    pendingSkip = 0;
-                    put(QLatin1Char('\n'));
-                } else if (word == QStringLiteral("tab")) {
-                    put(QLatin1Char('\t'));
-                } else if (word == QStringLiteral("uc") && hasParam) {
-                    stack.last().uc = param;
-                } else if (word == QStringLiteral("u") && hasParam) {
-                    pendingSkip = 0;
-                    put(QChar(char16_t(param < 0 ? param + 65536 : param)));
-                    pendingSkip = stack.last().uc;
-                } else if (word == QStringLiteral("emdash")) {
-                    put(QChar(0x2014));
-                } else if (word == QStringLiteral("endash")) {
-                    put(QChar(0x2013));
-                } else if (word == QStringLiteral("bullet")) {
-                    put(QChar(0x2022));
-                } else if (word == QStringLiteral("lquote")) {
-                    put(QChar(0x2018));
-                } else if (word == QStringLiteral("rquote")) {
-                    put(QChar(0x2019));
-                } else if (word == QStringLiteral("ldblquote")) {
-                    put(QChar(0x201C));
-                } else if (word == QStringLiteral("rdblquote")) {
-                    put(QChar(0x201D));
-                }
-            } else {
-                ++i; // other control symbols show nothing
-            }
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            // line breaks in the RTF source are not text
-        } else {
-            put(c);
-        }
-    }
-    // The closing paragraph mark gives no empty last line.
-    while (out.endsWith(QLatin1Char('\n')))
-        out.chop(1);
-    return out;
 }
 
 } // namespace clinic

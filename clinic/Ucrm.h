@@ -14,7 +14,6 @@ class QPushButton;
 class QLabel;
 class QFrame;
 class QTimeEdit;
-class QTextEdit;
 class QCloseEvent;
 class QResizeEvent;
 
@@ -133,8 +132,6 @@ public:
     QPushButton* cxButton12 = nullptr; // time-clock viewer (never shown)
     QPushButton* Button1 = nullptr; // hidden "LOG Consulta"
     QPushButton* Button2 = nullptr; // hidden "LOG Cliente"
-    QTextEdit* cxRichEdit1 = nullptr; // hidden: old description as plain text
-    QTextEdit* cxRichEdit2 = nullptr; // hidden: new description as plain text
     ui::DBTimeEdit* cxDBTimeEdit1Edit = nullptr; // hidden, objectName "cxDBTimeEdit1"
     QList<QIcon> ilPics; // 24 x 24: picture 0 female, picture 1 male
 
@@ -176,8 +173,6 @@ public:
 
     // The responsible-user rule: the logged-in user's code when he sees only his own patients.
     static std::optional<int> responsibleRestriction();
-    // Plain text of a consultation description as a rich-text control shows it.
-    static QString richTextToPlain(const QString& rtf);
 
 protected:
     void closeEvent(QCloseEvent* e) override;

@@ -2,6 +2,7 @@
 
 #include "Ucrm.h"
 #include "fprincipal.h"
+#include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
@@ -90,7 +91,7 @@ TFlogs::TFlogs(QWidget* parent)
     const int descricao = cxGrid17->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 448);
     cxGrid17->addColumn(QStringLiteral("ORIGEM"), QStringLiteral("Origem"), 91);
     cxGrid17->addColumn(QStringLiteral("UTILIZADOR"), QStringLiteral("Utilizador"), 83);
-    cxGrid17->setColumnDisplay(descricao, [](const QVariant& v, int) { return TFcrm::richTextToPlain(v.toString()); });
+    cxGrid17->setColumnDisplay(descricao, [](const QVariant& v, int) { return richtext::plainText(v.toString()); });
     cxGrid17->setWordWrap(true);
     cxGrid17->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     cxGrid17->horizontalHeader()->setSectionResizeMode(descricao, QHeaderView::Stretch);

@@ -5,6 +5,7 @@
 #include "Ulogs.h"
 #include "Umarcacao_agenda.h"
 #include "fprincipal.h"
+#include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
@@ -785,7 +786,7 @@ void TFpaciente::buildUi()
     cxGrid1DBTableView1->addColumn(QStringLiteral("PULSO"), QStringLiteral("Pulso"), 50, false);
     cxGrid1DBTableView1->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Nota"), 120, false);
     cxGrid1DBTableView1->setColumnDisplay(descricao, [](const QVariant& v, int) {
-        return TFcrm::richTextToPlain(v.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return richtext::plainText(v.toString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
     });
     cxGrid1DBTableView1->setColumnDisplay(terapeuta, [this](const QVariant& v, int) {
         if (v.isNull() || !Qutilizador->active())

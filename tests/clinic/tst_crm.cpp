@@ -862,32 +862,6 @@ private Q_SLOTS:
         Fcrm->FormCreate(); // what the side bar's "Agenda" runs first
         QCOMPARE(Clinic::listed(), Clinic::all());
     }
-
-    void richTextToPlain_data()
-    {
-        QTest::addColumn<QString>("rtf");
-        QTest::addColumn<QString>("plain");
-        QTest::newRow("not rich text") << "Texto simples"
-                                       << "Texto simples";
-        QTest::newRow("empty") << ""
-                               << "";
-        QTest::newRow("tables skipped, paragraphs")
-            << "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil Tahoma;}}{\\colortbl ;\\red255\\green0\\blue0;}"
-               "\\viewkind4\\pard\\f0\\fs16 Linha um\\par\\cf1 Linha dois\\par\n}"
-            << "Linha um\nLinha dois";
-        QTest::newRow("hex and unicode escapes") << "{\\rtf1\\ansi Jo\\'e3o \\u8364? e Concei\\'e7\\'e3o\\par}"
-                                                 << "João € e Conceição";
-        QTest::newRow("escaped braces and backslash") << "{\\rtf1 a\\{b\\}c\\\\d}"
-                                                      << "a{b}c\\d";
-        QTest::newRow("ignorable destination") << "{\\rtf1{\\*\\generator Writer;}Texto}"
-                                               << "Texto";
-    }
-    void richTextToPlain()
-    {
-        QFETCH(QString, rtf);
-        QFETCH(QString, plain);
-        QCOMPARE(TFcrm::richTextToPlain(rtf), plain);
-    }
 };
 
 QTEST_MAIN(TestCrm)

@@ -1,0 +1,914 @@
+// Lays a report's design out in pages: bands in their order on the design page, data bands once
+// per row, groups opened and closed as their conditions change, page breaks with page header
+// and footer, stretching texts, aggregates per group, page or report.
+
+#include "Expression.h"
+#include "Prepared.h"
+#include "Render.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QImage>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+namespace reports
+{
+
+namespace
+{
+
+bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+QString plainNumber(double d)
+{
+    QString s = QString::number(d, 'f', 6);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    s.replace(QLatin1Char('.'), QLatin1Char(','));
+    return s;
+}
+
+QString defaultText(const QVariant& v)
+{
+    if (isNull(v))
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (dt.time() == QTime(0, 0))
+            return dt.date().toString(QStringLiteral("dd/MM/yyyy"));
+        return dt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    }
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("hh:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return plainNumber(v.toDouble());
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QByteArray:
+        return {};
+    default:
+        return v.toString();
+    }
+}
+
+QString groupDigits(const QString& digits)
+{
+    QString out;
+    const int n = int(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += QLatin1Char('.');
+        out += digits[i];
+    }
+    return out;
+}
+
+QString fixed(double d, int decimals, bool thousands)
+{
+    QString s = QString::number(std::abs(d), 'f', decimals);
+    QString whole = s.section(QLatin1Char('.'), 0, 0);
+    const QString frac = s.section(QLatin1Char('.'), 1);
+    if (thousands)
+        whole = groupDigits(whole);
+    QString out = whole;
+    if (!frac.isEmpty())
+        out += QLatin1Char(',') + frac;
+    const bool negative = d < 0 && QString(out).remove(QRegularExpression(QStringLiteral("[0,.]"))).size() > 0;
+    return negative ? QLatin1Char('-') + out : out;
+}
+
+// Delphi's Format ("%2.2f", "%d", "%n", "%m", "%g") and FormatFloat ("#,##0.00") masks.
+QString formatNumber(double d, const QString& format)
+{
+    if (format.startsWith(QLatin1Char('%'))) {
+        static const QRegularExpression re(
+            QStringLiteral("^%-?(\\d*)(?:\\.(\\d+))?([dfnmge])$"), QRegularExpression::CaseInsensitiveOption);
+        const auto m = re.match(format.trimmed());
+        if (m.hasMatch()) {
+            const QChar kind = m.captured(3).toLower()[0];
+            const int prec = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt();
+            switch (kind.toLatin1()) {
+            case 'd':
+                return QString::number(qint64(std::llround(d)));
+            case 'f':
+                return fixed(d, prec, false);
+            case 'n':
+                return fixed(d, prec, true);
+            case 'm':
+                return fixed(d, prec, true) + QStringLiteral(" €");
+            case 'e':
+                return QString::number(d, 'e', prec).replace(QLatin1Char('.'), QLatin1Char(','));
+            default:
+                return plainNumber(d);
+            }
+        }
+        return plainNumber(d);
+    }
+    const QString mask = format.section(QLatin1Char(';'), 0, 0);
+    const int dot = int(mask.indexOf(QLatin1Char('.')));
+    int decimals = 0;
+    if (dot >= 0)
+        for (int i = dot + 1; i < mask.size() && (mask[i] == QLatin1Char('0') || mask[i] == QLatin1Char('#')); ++i)
+            ++decimals;
+    const bool thousands = mask.left(dot < 0 ? mask.size() : dot).contains(QLatin1Char(','));
+    QString out = fixed(d, decimals, thousands);
+    // Optional decimals (#) drop their trailing zeros.
+    if (dot >= 0 && mask.mid(dot + 1).startsWith(QLatin1Char('#'))) {
+        while (out.endsWith(QLatin1Char('0')) && out.contains(QLatin1Char(',')))
+            out.chop(1);
+        if (out.endsWith(QLatin1Char(',')))
+            out.chop(1);
+    }
+    if (mask.startsWith(QLatin1Char('#')) && out.startsWith(QLatin1String("0")) && !mask.contains(QLatin1Char('0')))
+        out = out.mid(1);
+    // Text around the mask ("0.00 €").
+    int lead = 0;
+    while (lead < mask.size() && !QStringLiteral("#0,.").contains(mask[lead]))
+        ++lead;
+    int trail = int(mask.size());
+    while (trail > lead && !QStringLiteral("#0,.").contains(mask[trail - 1]))
+        --trail;
+    return mask.left(lead).remove(QLatin1Char('"')) + out + mask.mid(trail).remove(QLatin1Char('"'));
+}
+
+// Delphi's date masks (dd/mm/yyyy hh:nn) in Qt's terms.
+QString qtDateMask(const QString& f)
+{
+    QString out;
+    bool afterHour = false;
+    int i = 0;
+    const auto run = [&](QChar c) {
+        int n = 0;
+        while (i + n < f.size() && f[i + n].toLower() == c)
+            ++n;
+        return n;
+    };
+    while (i < f.size()) {
+        const QChar c = f[i].toLower();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            const int end = int(f.indexOf(f[i], i + 1));
+            const QString lit = f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
+            out += QLatin1Char('\'') + QString(lit).replace(QLatin1String("'"), QLatin1String("''"))
+                + QLatin1Char('\'');
+            i = end < 0 ? int(f.size()) : end + 1;
+            continue;
+        }
+        if (f.mid(i, 5).compare(QLatin1String("am/pm"), Qt::CaseInsensitive) == 0) {
+            out += QStringLiteral("AP");
+            i += 5;
+            continue;
+        }
+        const int n = run(c);
+        if (c == QLatin1Char('y')) {
+            out += n >= 3 ? QStringLiteral("yyyy") : QStringLiteral("yy");
+        } else if (c == QLatin1Char('m')) {
+            if (afterHour && n <= 2)
+                out += QString(n, QLatin1Char('m'));
+            else
+                out += QString(std::min(n, 4), QLatin1Char('M'));
+        } else if (c == QLatin1Char('d')) {
+            out += QString(std::min(n, 4), QLatin1Char('d'));
+        } else if (c == QLatin1Char('h')) {
+            out += QString(std::min(n, 2), QLatin1Char('h'));
+        } else if (c == QLatin1Char('n')) {
+            out += QString(std::min(n, 2), QLatin1Char('m'));
+        } else if (c == QLatin1Char('s')) {
+            out += QString(std::min(n, 2), QLatin1Char('s'));
+        } else if (c == QLatin1Char('z')) {
+            out += QStringLiteral("zzz");
+        } else if (c.isLetter()) {
+            out += QLatin1Char('\'') + f.mid(i, n) + QLatin1Char('\'');
+        } else {
+            out += f.mid(i, n);
+        }
+        if (c.isLetter())
+            afterHour = c == QLatin1Char('h');
+        i += n;
+    }
+    return out;
+}
+
+QString formatValue(const QVariant& v, const ReportObject& o)
+{
+    if (isNull(v))
+        return {};
+    if (o.hideZeros && isNumber(v) && v.toDouble() == 0)
+        return {};
+    const QLocale pt(QLocale::Portuguese, QLocale::Portugal);
+    switch (o.formatKind) {
+    case FormatKind::Numeric:
+        if (isNumber(v) && !o.format.isEmpty())
+            return formatNumber(v.toDouble(), o.format);
+        break;
+    case FormatKind::DateTime:
+        if (o.format.isEmpty())
+            break;
+        if (v.typeId() == QMetaType::QDate)
+            return pt.toString(v.toDate().startOfDay(), qtDateMask(o.format));
+        if (v.typeId() == QMetaType::QDateTime)
+            return pt.toString(v.toDateTime(), qtDateMask(o.format));
+        if (v.typeId() == QMetaType::QTime)
+            return pt.toString(v.toTime(), qtDateMask(o.format));
+        break;
+    case FormatKind::Boolean: {
+        const QStringList texts = o.format.split(QLatin1Char(','));
+        const bool on = isNumber(v) ? v.toDouble() != 0 : v.toBool();
+        return texts.value(on ? 1 : 0);
+    }
+    case FormatKind::Text:
+        break;
+    }
+    return defaultText(v);
+}
+
+struct CObject {
+    const ReportObject* o = nullptr;
+    QList<Segment> segments; // Text with expressions
+    NodePtr field; // bound to a field
+};
+
+struct CBand {
+    const Band* b = nullptr;
+    QList<CObject> objects;
+    NodePtr condition;
+    DataSet* dataSet = nullptr;
+    CBand* master = nullptr; // group footers: the data band of their group
+};
+
+struct Block {
+    CBand* master = nullptr;
+    QList<CBand*> headers; // outermost first
+    QList<CBand*> footers; // same order as headers, null where a group has no footer
+};
+
+class Engine
+{
+public:
+    explicit Engine(Report& r)
+        : r_(r)
+        , src_(r.sourceName().isEmpty() ? QStringLiteral("(sem nome)") : r.sourceName())
+    {
+    }
+
+    PreparedReport run()
+    {
+        if (r_.pages().isEmpty())
+            fail(QString(), QStringLiteral("o relatório não tem páginas."));
+        for (const QString& name : r_.dataSetNames())
+            if (DataSet* ds = r_.dataSet(name))
+                ds->beginReport();
+        now_ = QDateTime::currentDateTime();
+        compile();
+        layOut();
+        if (usesTotal_) {
+            totalPages_ = int(out_.pages.size());
+            layOut();
+        }
+        out_.title = QFileInfo(r_.sourceName()).completeBaseName();
+        return std::move(out_);
+    }
+
+private:
+    [[noreturn]] void fail(const QString& object, const QString& what) const
+    {
+        if (object.isEmpty())
+            throw ReportError(QStringLiteral("Relatório \"%1\": %2").arg(src_, what));
+        throw ReportError(QStringLiteral("Relatório \"%1\", objecto \"%2\": %3").arg(src_, object, what));
+    }
+
+    // ------------------------------------------------------------ compile and check names
+
+    static const QSet<QString>& builtins()
+    {
+        static const QSet<QString> names = { QStringLiteral("DATE"), QStringLiteral("TIME"), QStringLiteral("NOW"),
+            QStringLiteral("PAGE"), QStringLiteral("PAGE#"), QStringLiteral("TOTALPAGES"),
+            QStringLiteral("TOTALPAGES#"), QStringLiteral("LINE"), QStringLiteral("LINE#") };
+        return names;
+    }
+
+    void resolve(const NodePtr& root, const QString& object)
+    {
+        visitNodes(root, [&](Node& n) {
+            switch (n.op) {
+            case Node::Field:
+                n.dataSet = r_.dataSet(n.a);
+                if (!n.dataSet)
+                    fail(object, QStringLiteral("o conjunto de dados \"%1\" não está disponível.").arg(n.a));
+                n.fieldIndex = n.dataSet->fieldIndex(n.b);
+                if (n.fieldIndex < 0)
+                    fail(
+                        object, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\".").arg(n.b, n.a));
+                break;
+            case Node::Name: {
+                const QString upper = n.a.toUpper();
+                const auto var = r_.variables().constFind(upper);
+                if (var != r_.variables().constEnd()) {
+                    if (!var->isValue)
+                        templateVariable(upper, object);
+                } else if (builtins().contains(upper)) {
+                    if (upper.startsWith(QLatin1String("TOTALPAGES")))
+                        usesTotal_ = true;
+                } else if (r_.dataSet(n.a)) {
+                    fail(object, QStringLiteral("falta o campo do conjunto de dados \"%1\".").arg(n.a));
+                } else {
+                    fail(object, QStringLiteral("a variável \"%1\" não existe.").arg(n.a));
+                }
+                break;
+            }
+            case Node::Count:
+            case Node::Sum:
+                if (!dataBands_.contains(n.a.toUpper()))
+                    fail(object, QStringLiteral("a banda de dados \"%1\" não existe.").arg(n.a));
+                break;
+            default:
+                break;
+            }
+        });
+    }
+
+    NodePtr templateVariable(const QString& upper, const QString& object)
+    {
+        if (variableTrees_.contains(upper))
+            return variableTrees_.value(upper);
+        if (resolving_.contains(upper))
+            fail(object, QStringLiteral("a variável \"%1\" refere-se a si própria.").arg(upper));
+        resolving_.insert(upper);
+        const QString expression = r_.variables().value(upper).expression;
+        NodePtr tree;
+        if (expression.trimmed().isEmpty()) {
+            tree = std::make_shared<Node>();
+            tree->literal = QString();
+        } else {
+            tree = parse(expression, object, false);
+        }
+        resolve(tree, object);
+        resolving_.remove(upper);
+        variableTrees_.insert(upper, tree);
+        return tree;
+    }
+
+    NodePtr parse(const QString& text, const QString& object, bool brackets)
+    {
+        QString t = text.trimmed();
+        if (brackets && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']')))
+            t = t.mid(1, t.size() - 2);
+        try {
+            return parseExpression(t);
+        } catch (const std::invalid_argument& e) {
+            fail(object, QStringLiteral("a expressão não se avalia (%1): %2").arg(QString::fromUtf8(e.what()), text));
+        }
+    }
+
+    void compile()
+    {
+        cpages_.clear();
+        dataBands_.clear();
+        for (const Page& p : r_.pages())
+            for (const Band& b : p.bands)
+                if (b.kind == Band::MasterData)
+                    dataBands_.insert(b.name.toUpper());
+        for (const Page& p : r_.pages()) {
+            std::vector<CBand> bands;
+            for (const Band& b : p.bands) {
+                CBand cb;
+                cb.b = &b;
+                if (b.kind == Band::MasterData && !b.dataSet.isEmpty()) {
+                    cb.dataSet = r_.dataSet(b.dataSet);
+                    if (!cb.dataSet)
+                        fail(b.name, QStringLiteral("o conjunto de dados \"%1\" não está disponível.").arg(b.dataSet));
+                }
+                if (b.kind == Band::GroupHeader) {
+                    cb.condition = parse(b.condition, b.name, true);
+                    resolve(cb.condition, b.name);
+                }
+                for (const ReportObject& o : b.objects) {
+                    CObject co;
+                    co.o = &o;
+                    if (!o.dataField.isEmpty()) {
+                        co.field = std::make_shared<Node>();
+                        co.field->op = Node::Field;
+                        co.field->a = o.dataSet;
+                        co.field->b = o.dataField;
+                        resolve(co.field, o.name);
+                    } else if (o.kind == ReportObject::Text) {
+                        if (o.allowExpressions) {
+                            try {
+                                co.segments = parseText(o.text, QStringLiteral("["), QStringLiteral("]"));
+                            } catch (const std::invalid_argument& e) {
+                                fail(o.name,
+                                    QStringLiteral("a expressão não se avalia: %1").arg(QString::fromUtf8(e.what())));
+                            }
+                        } else {
+                            co.segments.append({ o.text, nullptr });
+                        }
+                        for (const Segment& s : co.segments)
+                            resolve(s.expression, o.name);
+                    }
+                    cb.objects.append(co);
+                }
+                bands.push_back(cb);
+            }
+            std::stable_sort(
+                bands.begin(), bands.end(), [](const CBand& a, const CBand& b) { return a.b->top < b.b->top; });
+            cpages_.push_back(std::move(bands));
+        }
+        // Aggregates name data bands; remember them for the ranges.
+        for (std::vector<CBand>& bands : cpages_)
+            for (CBand& cb : bands)
+                if (cb.b->kind == Band::MasterData)
+                    masters_.insert(cb.b->name.toUpper(), &cb);
+    }
+
+    // ------------------------------------------------------------ evaluation
+
+    QVariant eval(const NodePtr& n, const QString& object)
+    {
+        switch (n->op) {
+        case Node::Literal:
+            return n->literal;
+        case Node::Field:
+            return n->dataSet->value(row_.value(n->dataSet, 0), n->fieldIndex);
+        case Node::Name: {
+            const QString upper = n->a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var != r_.variables().constEnd()) {
+                if (var->isValue)
+                    return var->value;
+                if (evaluating_.contains(upper))
+                    fail(object, QStringLiteral("a variável \"%1\" refere-se a si própria.").arg(n->a));
+                evaluating_.insert(upper);
+                const QVariant v = eval(variableTrees_.value(upper), object);
+                evaluating_.remove(upper);
+                return v;
+            }
+            if (upper == QLatin1String("DATE"))
+                return now_.date();
+            if (upper == QLatin1String("TIME"))
+                return now_.time();
+            if (upper == QLatin1String("NOW"))
+                return now_;
+            if (upper.startsWith(QLatin1String("PAGE")))
+                return pageNo_;
+            if (upper.startsWith(QLatin1String("TOTALPAGES")))
+                return totalPages_ > 0 ? totalPages_ : pageNo_;
+            if (upper == QLatin1String("LINE"))
+                return line_;
+            return lineAll_;
+        }
+        case Node::Negate: {
+            const QVariant v = eval(n->left, object);
+            if (isNull(v))
+                return v;
+            if (!isNumber(v))
+                fail(object, QStringLiteral("não é um número: %1").arg(defaultText(v)));
+            return v.typeId() == QMetaType::Double ? QVariant(-v.toDouble()) : QVariant(-v.toLongLong());
+        }
+        case Node::Binary:
+            return binary(n->binary, eval(n->left, object), eval(n->right, object), object);
+        case Node::Count: {
+            const auto [first, last] = range(n->a);
+            return qMax(0, last - first + 1);
+        }
+        case Node::Sum: {
+            CBand* m = masters_.value(n->a.toUpper());
+            const auto [first, last] = range(n->a);
+            QVariant total = 0;
+            const int saved = m->dataSet ? row_.value(m->dataSet, 0) : 0;
+            for (int r = first; r <= last; ++r) {
+                if (m->dataSet)
+                    row_[m->dataSet] = r;
+                const QVariant v = eval(n->left, object);
+                if (!isNull(v))
+                    total = binary(QLatin1Char('+'), total, v, object);
+            }
+            if (m->dataSet)
+                row_[m->dataSet] = saved;
+            return total;
+        }
+        }
+        return {};
+    }
+
+    QVariant binary(QChar op, const QVariant& a, const QVariant& b, const QString& object)
+    {
+        if (op == QLatin1Char('+') && (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString))
+            return defaultText(a) + defaultText(b);
+        if (isNull(a) || isNull(b)) {
+            if (op == QLatin1Char('+'))
+                return isNull(a) ? b : a;
+            return {};
+        }
+        if (!isNumber(a) || !isNumber(b))
+            fail(object, QStringLiteral("não se pode calcular %1 %2 %3.").arg(defaultText(a), op, defaultText(b)));
+        const bool whole = a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double;
+        switch (op.toLatin1()) {
+        case '+':
+            return whole ? QVariant(a.toLongLong() + b.toLongLong()) : QVariant(a.toDouble() + b.toDouble());
+        case '-':
+            return whole ? QVariant(a.toLongLong() - b.toLongLong()) : QVariant(a.toDouble() - b.toDouble());
+        case '*':
+            return whole ? QVariant(a.toLongLong() * b.toLongLong()) : QVariant(a.toDouble() * b.toDouble());
+        default:
+            if (b.toDouble() == 0)
+                fail(object, QStringLiteral("divisão por zero."));
+            return a.toDouble() / b.toDouble();
+        }
+    }
+
+    // Rows of a data band an aggregate covers where it is printed now.
+    std::pair<int, int> range(const QString& bandName)
+    {
+        CBand* m = masters_.value(bandName.toUpper());
+        const int printed = printedRows_.value(m, 0);
+        if (printing_ && printing_->b->kind == Band::GroupFooter && printing_->master == m)
+            return { groupStart_.value(printing_, 0), printed - 1 };
+        if (printing_ && printing_->b->kind == Band::PageFooter) {
+            const int first = pageFirst_.value(m, -1);
+            return first < 0 ? std::pair { 0, -1 } : std::pair { first, printed - 1 };
+        }
+        return { 0, printed - 1 };
+    }
+
+    QString text(const CObject& co)
+    {
+        if (co.field)
+            return formatValue(eval(co.field, co.o->name), *co.o);
+        QString out;
+        for (const Segment& s : co.segments)
+            out += s.expression ? formatValue(eval(s.expression, co.o->name), *co.o) : s.literal;
+        return out;
+    }
+
+    // ------------------------------------------------------------ bands
+
+    struct Built {
+        QList<PreparedItem> items;
+        double height = 0;
+    };
+
+    Built build(CBand& cb)
+    {
+        printing_ = &cb;
+        Built built;
+        QList<double> grow;
+        for (const CObject& co : cb.objects) {
+            const ReportObject& o = *co.o;
+            PreparedItem it;
+            it.kind = PreparedItem::Kind(o.kind);
+            it.objectName = o.name;
+            it.rect = o.rect;
+            it.font = o.font;
+            it.frame = o.frame;
+            it.frameWidth = o.frameWidth;
+            it.frameColour = o.frameColour;
+            it.fill = o.fill;
+            it.hAlign = o.hAlign;
+            it.vAlign = o.vAlign;
+            it.wordWrap = o.wordWrap;
+            it.gapX = o.gapX;
+            it.gapY = o.gapY;
+            it.center = o.center;
+            it.stretchPicture = o.stretchPicture;
+            it.keepAspect = o.keepAspect;
+            if (o.kind == ReportObject::Text) {
+                it.text = text(co);
+            } else if (o.kind == ReportObject::RichText) {
+                const QVariant v = eval(co.field, o.name);
+                const QString rtf
+                    = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : defaultText(v);
+                it.runs = detail::rtfRuns(rtf);
+                for (const TextRun& run : it.runs)
+                    it.text += run.text;
+            } else if (o.kind == ReportObject::Picture) {
+                const QVariant v = eval(co.field, o.name);
+                if (v.typeId() == QMetaType::QByteArray)
+                    it.image = QImage::fromData(v.toByteArray());
+            }
+            double extra = 0;
+            if (o.stretch && (o.kind == ReportObject::Text || o.kind == ReportObject::RichText)) {
+                const double need = detail::contentHeight(it, o.rect.width());
+                if (need > o.rect.height())
+                    extra = need - o.rect.height();
+                it.rect.setHeight(o.rect.height() + extra);
+            }
+            grow.append(extra);
+            built.items.append(it);
+        }
+        // Objects below one that grew move down with it.
+        QList<int> order(built.items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+            [&](int a, int b) { return cb.objects[a].o->rect.top() < cb.objects[b].o->rect.top(); });
+        QList<double> shift(built.items.size(), 0);
+        for (int k = 0; k < order.size(); ++k) {
+            const int i = order[k];
+            const QRectF ri = cb.objects[i].o->rect;
+            double s = 0;
+            for (int m = 0; m < k; ++m) {
+                const int j = order[m];
+                const QRectF rj = cb.objects[j].o->rect;
+                const bool above = rj.bottom() <= ri.top() + 0.01;
+                const bool overlapX = rj.left() < ri.right() && ri.left() < rj.right();
+                if (above && overlapX)
+                    s = std::max(s, shift[j] + grow[j]);
+            }
+            shift[i] = s;
+            built.items[i].rect.translate(0, s);
+        }
+        built.height = cb.b->height;
+        if (cb.b->stretch)
+            for (const PreparedItem& it : built.items)
+                built.height = std::max(built.height, it.rect.bottom());
+        printing_ = nullptr;
+        return built;
+    }
+
+    void place(Built& built, double y)
+    {
+        const double left = page_->leftMargin * unitsPerMm;
+        for (PreparedItem& it : built.items) {
+            it.rect.translate(left, y);
+            cur().items.append(std::move(it));
+        }
+    }
+
+    bool dataBand(const CBand& cb) const
+    {
+        const Band::Kind k = cb.b->kind;
+        return k == Band::MasterData || k == Band::GroupHeader || k == Band::GroupFooter || k == Band::ReportSummary;
+    }
+
+    void output(CBand& cb)
+    {
+        Built built = build(cb);
+        if (y_ + built.height > bottom_ + 0.01 && pageHasData_) {
+            newPage();
+            built = build(cb);
+        }
+        place(built, y_);
+        y_ += built.height;
+        if (dataBand(cb))
+            pageHasData_ = true;
+    }
+
+    PreparedPage& cur() { return out_.pages.last(); }
+
+    void startPage()
+    {
+        PreparedPage page;
+        page.paperSize = QSizeF(page_->paperWidth, page_->paperHeight);
+        out_.pages.append(page);
+        ++pageNo_;
+        ++pageInDesign_;
+        y_ = page_->topMargin * unitsPerMm;
+        bottom_ = (page_->paperHeight - page_->bottomMargin) * unitsPerMm;
+        if (pageFooter_ && (pageInDesign_ > 1 || pageFooter_->b->printOnFirstPage))
+            bottom_ -= pageFooter_->b->height;
+        pageHasData_ = false;
+        pageFirst_.clear();
+        if (pageInDesign_ == 1 && title_)
+            output(*title_);
+        if (pageHeader_ && (pageInDesign_ > 1 || pageHeader_->b->printOnFirstPage))
+            output(*pageHeader_);
+    }
+
+    void endPage(bool last)
+    {
+        if (!pageFooter_)
+            return;
+        if (pageInDesign_ == 1 && !pageFooter_->b->printOnFirstPage)
+            return;
+        if (last && !pageFooter_->b->printOnLastPage)
+            return;
+        Built built = build(*pageFooter_);
+        place(built, (page_->paperHeight - page_->bottomMargin) * unitsPerMm - built.height);
+    }
+
+    void newPage()
+    {
+        endPage(false);
+        startPage();
+        for (CBand* h : openHeaders_)
+            if (h->b->reprintOnNewPage)
+                output(*h);
+    }
+
+    void setRow(CBand& master, int r)
+    {
+        if (master.dataSet)
+            row_[master.dataSet] = r;
+    }
+
+    QVariant conditionValue(CBand& header)
+    {
+        printing_ = &header;
+        const QVariant v = eval(header.condition, header.b->name);
+        printing_ = nullptr;
+        return v;
+    }
+
+    static bool same(const QVariant& a, const QVariant& b)
+    {
+        if (isNull(a) || isNull(b))
+            return isNull(a) && isNull(b);
+        if (isNumber(a) && isNumber(b))
+            return a.toDouble() == b.toDouble();
+        return a == b;
+    }
+
+    void runBlock(Block& block)
+    {
+        CBand& m = *block.master;
+        const int n = m.dataSet ? m.dataSet->rowCount() : m.b->rowCount;
+        const int k = int(block.headers.size());
+        QVariantList values(k);
+        const auto open = [&](int level, int r) {
+            for (int i = level; i < k; ++i) {
+                CBand& h = *block.headers[i];
+                values[i] = conditionValue(h);
+                if (block.footers[i])
+                    groupStart_[block.footers[i]] = r;
+                if (h.b->startNewPage && pageHasData_)
+                    newPage();
+                output(h);
+                openHeaders_.append(&h);
+            }
+        };
+        const auto close = [&](int level) {
+            for (int i = k - 1; i >= level; --i) {
+                openHeaders_.removeAll(block.headers[i]);
+                if (block.footers[i])
+                    output(*block.footers[i]);
+            }
+        };
+        int lineInBlock = 0;
+        for (int r = 0; r < n; ++r) {
+            setRow(m, r);
+            if (r == 0) {
+                open(0, r);
+            } else {
+                int changed = -1;
+                for (int i = 0; i < k && changed < 0; ++i)
+                    if (!same(values[i], conditionValue(*block.headers[i])))
+                        changed = i;
+                if (changed >= 0) {
+                    setRow(m, r - 1);
+                    close(changed);
+                    setRow(m, r);
+                    open(changed, r);
+                    lineInBlock = 0;
+                }
+            }
+            line_ = ++lineInBlock;
+            ++lineAll_;
+            if (m.b->startNewPage && pageHasData_ && r > 0)
+                newPage();
+            // The row counts for aggregates once it is on its page: a footer of the page it
+            // breaks away from does not count it.
+            output(m);
+            printedRows_[&m] = r + 1;
+            if (pageFirst_.value(&m, -1) < 0)
+                pageFirst_[&m] = r;
+        }
+        if (n > 0) {
+            setRow(m, n - 1);
+            close(0);
+        }
+        openHeaders_.clear();
+    }
+
+    void layOut()
+    {
+        out_ = PreparedReport();
+        pageNo_ = 0;
+        lineAll_ = 0;
+        row_.clear();
+        printedRows_.clear();
+        groupStart_.clear();
+        for (int pi = 0; pi < int(cpages_.size()); ++pi) {
+            page_ = &r_.pages()[pi];
+            std::vector<CBand>& bands = cpages_[pi];
+            title_ = pageHeader_ = pageFooter_ = summary_ = nullptr;
+            QList<Block> blocks;
+            QList<CBand*> pendingHeaders;
+            for (CBand& cb : bands) {
+                switch (cb.b->kind) {
+                case Band::ReportTitle:
+                    title_ = title_ ? title_ : &cb;
+                    break;
+                case Band::PageHeader:
+                    pageHeader_ = pageHeader_ ? pageHeader_ : &cb;
+                    break;
+                case Band::PageFooter:
+                    pageFooter_ = pageFooter_ ? pageFooter_ : &cb;
+                    break;
+                case Band::ReportSummary:
+                    summary_ = summary_ ? summary_ : &cb;
+                    break;
+                case Band::GroupHeader:
+                    pendingHeaders.append(&cb);
+                    break;
+                case Band::MasterData: {
+                    Block block;
+                    block.master = &cb;
+                    block.headers = pendingHeaders;
+                    block.footers = QList<CBand*>(pendingHeaders.size(), nullptr);
+                    pendingHeaders.clear();
+                    blocks.append(block);
+                    break;
+                }
+                case Band::GroupFooter: {
+                    // The innermost group of the data band above that has no footer yet.
+                    Block* block = blocks.isEmpty() ? nullptr : &blocks.last();
+                    int slot = -1;
+                    if (block)
+                        for (int i = int(block->headers.size()) - 1; i >= 0 && slot < 0; --i)
+                            if (!block->footers[i])
+                                slot = i;
+                    if (slot < 0)
+                        fail(cb.b->name, QStringLiteral("o rodapé de grupo não tem cabeçalho de grupo acima dele."));
+                    block->footers[slot] = &cb;
+                    cb.master = block->master;
+                    break;
+                }
+                }
+            }
+            if (!pendingHeaders.isEmpty())
+                fail(pendingHeaders.first()->b->name,
+                    QStringLiteral("o cabeçalho de grupo não tem banda de dados abaixo dele."));
+            pageInDesign_ = 0;
+            openHeaders_.clear();
+            startPage();
+            for (Block& block : blocks)
+                runBlock(block);
+            if (summary_)
+                output(*summary_);
+            endPage(true);
+        }
+    }
+
+    Report& r_;
+    QString src_;
+    std::vector<std::vector<CBand>> cpages_;
+    QSet<QString> dataBands_;
+    QHash<QString, CBand*> masters_;
+    QHash<QString, NodePtr> variableTrees_;
+    QSet<QString> resolving_, evaluating_;
+    bool usesTotal_ = false;
+    int totalPages_ = 0;
+    QDateTime now_;
+
+    PreparedReport out_;
+    const Page* page_ = nullptr;
+    CBand *title_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr, *summary_ = nullptr;
+    double y_ = 0, bottom_ = 0;
+    int pageNo_ = 0, pageInDesign_ = 0;
+    bool pageHasData_ = false;
+    int line_ = 0, lineAll_ = 0;
+    QHash<const DataSet*, int> row_;
+    const CBand* printing_ = nullptr;
+    QHash<const CBand*, int> groupStart_; // group footer -> first row of its group
+    QHash<const CBand*, int> pageFirst_; // data band -> first row on this page
+    QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
+    QList<CBand*> openHeaders_;
+};
+
+} // namespace
+
+PreparedReport Report::prepare()
+{
+    return Engine(*this).run();
+}
+
+} // namespace reports

@@ -1,0 +1,23 @@
+#pragma once
+
+// Text layout and painting of prepared items (internal to the report layer). Layout is done
+// for a 96 dpi device, so measuring while preparing and painting on any device agree.
+
+#include "Prepared.h"
+
+#include <QFont>
+
+class QPainter;
+
+namespace reports::detail
+{
+
+QFont qtFont(const Font& font);
+// Height of the item's text (or rich-text runs) laid out in `width` units, gaps included.
+double contentHeight(const PreparedItem& item, double width);
+void paintItem(QPainter& painter, const PreparedItem& item);
+
+// Plain text with bold, italic and underline runs out of RTF; text that is not RTF is one run.
+QList<TextRun> rtfRuns(const QString& rtf);
+
+} // namespace reports::detail

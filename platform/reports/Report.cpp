@@ -1,0 +1,439 @@
+#include "Report.h"
+
+#include "db/Query.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QXmlStreamReader>
+#include <cmath>
+
+namespace reports
+{
+
+// ---------------------------------------------------------------- datasets
+
+int DataSet::fieldIndex(const QString& name) const
+{
+    return int(fieldNames().indexOf(name.toUpper()));
+}
+
+QueryDataSet::QueryDataSet(db::Query* query, RowMode mode)
+    : query_(query)
+    , mode_(mode)
+{
+}
+
+QStringList QueryDataSet::fieldNames() const
+{
+    QStringList names;
+    if (query_ && query_->active())
+        for (const db::Field* f : query_->fields())
+            names << f->name().toUpper();
+    return names;
+}
+
+void QueryDataSet::beginReport()
+{
+    current_ = query_ && query_->active() ? query_->currentRow() : -1;
+}
+
+int QueryDataSet::rowCount() const
+{
+    if (!query_ || !query_->active())
+        return 0;
+    if (mode_ == RowMode::AllRows)
+        return query_->rowCount();
+    return current_ >= 0 && (current_ < query_->rowCount() || query_->isEditing()) ? 1 : 0;
+}
+
+QVariant QueryDataSet::value(int row, int field) const
+{
+    if (!query_ || !query_->active())
+        return {};
+    if (mode_ == RowMode::CurrentRow)
+        return row == 0 && current_ >= 0 ? query_->valueAt(current_, field) : QVariant();
+    return query_->valueAt(row, field);
+}
+
+TableDataSet::TableDataSet(const QStringList& fields)
+{
+    for (const QString& f : fields)
+        fields_ << f.toUpper();
+}
+
+void TableDataSet::addRow(const QVariantList& values)
+{
+    rows_.append(values);
+}
+
+// ---------------------------------------------------------------- report
+
+Report::Report() = default;
+Report::~Report() = default;
+
+void Report::clear()
+{
+    source_.clear();
+    pages_.clear();
+    required_.clear();
+    variables_.clear();
+    variableNames_.clear();
+}
+
+void Report::setDataSet(const QString& name, std::shared_ptr<DataSet> dataSet)
+{
+    dataSets_.insert(name.toUpper(), std::move(dataSet));
+    dataSetNames_.insert(name.toUpper(), name);
+}
+
+void Report::offer(const QString& name, db::Query* query, RowMode mode)
+{
+    setDataSet(name, std::make_shared<QueryDataSet>(query, mode));
+}
+
+void Report::removeDataSet(const QString& name)
+{
+    dataSets_.remove(name.toUpper());
+    dataSetNames_.remove(name.toUpper());
+}
+
+DataSet* Report::dataSet(const QString& name) const
+{
+    return dataSets_.value(name.toUpper()).get();
+}
+
+QStringList Report::dataSetNames() const
+{
+    return dataSetNames_.values();
+}
+
+void Report::setVariable(const QString& name, const QVariant& value)
+{
+    variables_.insert(name.toUpper(), Variable { true, value, {} });
+    variableNames_.insert(name.toUpper(), name);
+}
+
+void Report::setVariableExpression(const QString& name, const QString& expression)
+{
+    variables_.insert(name.toUpper(), Variable { false, {}, expression });
+    variableNames_.insert(name.toUpper(), name);
+}
+
+bool Report::hasVariable(const QString& name) const
+{
+    return variables_.contains(name.toUpper());
+}
+
+// ---------------------------------------------------------------- template reader
+
+namespace
+{
+
+class Reader
+{
+public:
+    Reader(QXmlStreamReader& xml, const QString& source)
+        : xml_(xml)
+        , source_(source)
+    {
+    }
+
+    [[noreturn]] void fail(const QString& what)
+    {
+        throw ReportError(QStringLiteral("Relatório \"%1\": %2").arg(source_, what));
+    }
+
+    QString attr(const QString& name) const { return attrs_.value(name).toString(); }
+    bool has(const QString& name) const { return attrs_.hasAttribute(name); }
+    double number(const QString& name, double fallback) const
+    {
+        if (!has(name))
+            return fallback;
+        bool ok = false;
+        const double d = attr(name).toDouble(&ok);
+        return ok ? d : fallback;
+    }
+    bool flag(const QString& name, bool fallback) const
+    {
+        if (!has(name))
+            return fallback;
+        return attr(name).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    }
+
+    static QColor colour(const QString& text, bool fill)
+    {
+        static const QHash<QString, QColor> named = {
+            { QStringLiteral("clBlack"), Qt::black },
+            { QStringLiteral("clWhite"), Qt::white },
+            { QStringLiteral("clRed"), Qt::red },
+            { QStringLiteral("clGreen"), QColor(0, 128, 0) },
+            { QStringLiteral("clBlue"), Qt::blue },
+            { QStringLiteral("clNavy"), QColor(0, 0, 128) },
+            { QStringLiteral("clMaroon"), QColor(128, 0, 0) },
+            { QStringLiteral("clGray"), QColor(128, 128, 128) },
+            { QStringLiteral("clSilver"), QColor(192, 192, 192) },
+        };
+        if (text.isEmpty() || text == QLatin1String("clNone"))
+            return fill ? QColor() : QColor(Qt::black);
+        if (named.contains(text))
+            return named.value(text);
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (!ok || n == 0x1FFFFFFF) // clNone
+            return fill ? QColor() : QColor(Qt::black);
+        if (n < 0) // a system colour: window background or window text
+            return fill ? QColor() : QColor(Qt::black);
+        return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF)); // red in the low byte
+    }
+
+    Font font() const
+    {
+        Font f;
+        if (has(QStringLiteral("Font.Name")))
+            f.family = attr(QStringLiteral("Font.Name"));
+        if (has(QStringLiteral("Font.Size")))
+            f.pointSize = number(QStringLiteral("Font.Size"), 10);
+        else if (has(QStringLiteral("Font.Height")))
+            f.pointSize = std::round(std::abs(number(QStringLiteral("Font.Height"), -13)) * 72.0 / 96.0);
+        const int style = int(number(QStringLiteral("Font.Style"), 0));
+        f.bold = style & 1;
+        f.italic = style & 2;
+        f.underline = style & 4;
+        f.strikeOut = style & 8;
+        if (has(QStringLiteral("Font.Color")))
+            f.colour = colour(attr(QStringLiteral("Font.Color")), false);
+        return f;
+    }
+
+    void refuseEvents(const QString& objectName)
+    {
+        for (const QXmlStreamAttribute& a : attrs_) {
+            const QString n = a.name().toString();
+            if (n.startsWith(QLatin1String("On")) && n.size() > 2 && n[2].isUpper() && !a.value().isEmpty())
+                fail(QStringLiteral("o objecto \"%1\" usa o evento %2, que não é suportado.").arg(objectName, n));
+        }
+    }
+
+    ReportObject object(const QString& type)
+    {
+        ReportObject o;
+        o.name = attr(QStringLiteral("Name"));
+        refuseEvents(o.name);
+        o.rect = QRectF(number(QStringLiteral("Left"), 0), number(QStringLiteral("Top"), 0),
+            number(QStringLiteral("Width"), 0), number(QStringLiteral("Height"), 0));
+        o.font = font();
+        o.frame = int(number(QStringLiteral("Frame.Typ"), 0)) & FrameAll;
+        o.frameWidth = number(QStringLiteral("Frame.Width"), 1);
+        o.frameColour = colour(attr(QStringLiteral("Frame.Color")), false);
+        o.fill = colour(attr(QStringLiteral("Color")), true);
+        o.dataSet = attr(QStringLiteral("DataSetName"));
+        if (o.dataSet.isEmpty())
+            o.dataSet = attr(QStringLiteral("DataSet"));
+        o.dataField = attr(QStringLiteral("DataField"));
+        o.gapX = number(QStringLiteral("GapX"), 2);
+        o.gapY = number(QStringLiteral("GapY"), 1);
+        const QString stretch = attr(QStringLiteral("StretchMode"));
+        o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
+
+        if (type == QLatin1String("TfrxMemoView") || type == QLatin1String("TfrxSysMemoView")) {
+            o.kind = ReportObject::Text;
+            o.text = attr(QStringLiteral("Text"));
+            o.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            const QString h = attr(QStringLiteral("HAlign"));
+            o.hAlign = h == QLatin1String("haRight") ? HAlign::Right
+                : h == QLatin1String("haCenter")     ? HAlign::Center
+                : h == QLatin1String("haBlock")      ? HAlign::Justify
+                                                     : HAlign::Left;
+            const QString v = attr(QStringLiteral("VAlign"));
+            o.vAlign = v == QLatin1String("vaCenter") ? VAlign::Center
+                : v == QLatin1String("vaBottom")      ? VAlign::Bottom
+                                                      : VAlign::Top;
+            o.wordWrap = flag(QStringLiteral("WordWrap"), true);
+            o.allowExpressions = flag(QStringLiteral("AllowExpressions"), true);
+            o.hideZeros = flag(QStringLiteral("HideZeros"), false);
+            const QString kind = attr(QStringLiteral("DisplayFormat.Kind"));
+            o.formatKind = kind == QLatin1String("fkNumeric") ? FormatKind::Numeric
+                : kind == QLatin1String("fkDateTime")         ? FormatKind::DateTime
+                : kind == QLatin1String("fkBoolean")          ? FormatKind::Boolean
+                                                              : FormatKind::Text;
+            o.format = attr(QStringLiteral("DisplayFormat.FormatStr"));
+            if (o.formatKind == FormatKind::Text && !o.format.isEmpty())
+                o.formatKind = FormatKind::Numeric;
+            if (!o.dataField.isEmpty() && o.dataSet.isEmpty())
+                fail(QStringLiteral("o objecto \"%1\" tem um campo sem conjunto de dados.").arg(o.name));
+        } else if (type == QLatin1String("TfrxLineView")) {
+            o.kind = ReportObject::Line;
+        } else if (type == QLatin1String("TfrxShapeView")) {
+            const QString shape = attr(QStringLiteral("Shape"));
+            if (shape.isEmpty() || shape == QLatin1String("skRectangle"))
+                o.kind = ReportObject::Rectangle;
+            else if (shape == QLatin1String("skRoundRectangle"))
+                o.kind = ReportObject::RoundRectangle;
+            else if (shape == QLatin1String("skEllipse"))
+                o.kind = ReportObject::Ellipse;
+            else
+                fail(QStringLiteral("a forma %1 do objecto \"%2\" não é suportada.").arg(shape, o.name));
+        } else if (type == QLatin1String("TfrxPictureView")) {
+            o.kind = ReportObject::Picture;
+            o.center = flag(QStringLiteral("Center"), false);
+            o.stretchPicture = flag(QStringLiteral("Stretched"), true);
+            o.keepAspect = flag(QStringLiteral("KeepAspectRatio"), true);
+            if (o.dataField.isEmpty())
+                fail(QStringLiteral("a imagem \"%1\" não está ligada a um campo; só são suportadas imagens de campos.")
+                         .arg(o.name));
+        } else if (type == QLatin1String("TfrxRichView")) {
+            o.kind = ReportObject::RichText;
+            if (o.dataField.isEmpty())
+                fail(QStringLiteral("o texto formatado \"%1\" não está ligado a um campo.").arg(o.name));
+        } else {
+            fail(QStringLiteral("o objecto \"%1\" (%2) não é suportado.").arg(o.name, type));
+        }
+        if (!o.dataField.isEmpty() && o.dataSet.isEmpty())
+            fail(QStringLiteral("o objecto \"%1\" tem um campo sem conjunto de dados.").arg(o.name));
+        return o;
+    }
+
+    Band band(const QString& type)
+    {
+        static const QHash<QString, Band::Kind> kinds = {
+            { QStringLiteral("TfrxReportTitle"), Band::ReportTitle },
+            { QStringLiteral("TfrxPageHeader"), Band::PageHeader },
+            { QStringLiteral("TfrxPageFooter"), Band::PageFooter },
+            { QStringLiteral("TfrxMasterData"), Band::MasterData },
+            { QStringLiteral("TfrxGroupHeader"), Band::GroupHeader },
+            { QStringLiteral("TfrxGroupFooter"), Band::GroupFooter },
+            { QStringLiteral("TfrxReportSummary"), Band::ReportSummary },
+        };
+        Band b;
+        b.name = attr(QStringLiteral("Name"));
+        if (!kinds.contains(type))
+            fail(QStringLiteral("a banda \"%1\" (%2) não é suportada.").arg(b.name, type));
+        refuseEvents(b.name);
+        b.kind = kinds.value(type);
+        b.top = number(QStringLiteral("Top"), 0);
+        b.height = number(QStringLiteral("Height"), 0);
+        b.dataSet = attr(QStringLiteral("DataSetName"));
+        if (b.dataSet.isEmpty())
+            b.dataSet = attr(QStringLiteral("DataSet"));
+        b.rowCount = int(number(QStringLiteral("RowCount"), 0));
+        b.condition = attr(QStringLiteral("Condition"));
+        b.startNewPage = flag(QStringLiteral("StartNewPage"), false);
+        b.reprintOnNewPage = flag(QStringLiteral("ReprintOnNewPage"), false);
+        b.stretch = flag(QStringLiteral("Stretched"), false);
+        b.printOnFirstPage = flag(QStringLiteral("PrintOnFirstPage"), true);
+        b.printOnLastPage = flag(QStringLiteral("PrintOnLastPage"), true);
+        if (b.kind == Band::GroupHeader && b.condition.trimmed().isEmpty())
+            fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem condição.").arg(b.name));
+        if (b.kind == Band::MasterData && b.dataSet.isEmpty() && b.rowCount <= 0)
+            fail(QStringLiteral("a banda de dados \"%1\" não tem conjunto de dados.").arg(b.name));
+        while (xml_.readNextStartElement()) {
+            attrs_ = xml_.attributes();
+            b.objects.append(object(xml_.name().toString()));
+            skipChildren(b.objects.last().name);
+        }
+        return b;
+    }
+
+    // Objects hold no children of their own in the subset.
+    void skipChildren(const QString& owner)
+    {
+        while (xml_.readNextStartElement()) {
+            const QString name = xml_.attributes().value(QStringLiteral("Name")).toString();
+            fail(QStringLiteral("o objecto \"%1\" dentro de \"%2\" não é suportado.")
+                     .arg(name.isEmpty() ? xml_.name().toString() : name, owner));
+        }
+    }
+
+    Page page()
+    {
+        Page p;
+        p.name = attr(QStringLiteral("Name"));
+        refuseEvents(p.name);
+        p.paperWidth = number(QStringLiteral("PaperWidth"), 210);
+        p.paperHeight = number(QStringLiteral("PaperHeight"), 297);
+        const bool landscape = attr(QStringLiteral("Orientation")) == QLatin1String("poLandscape");
+        if (landscape != (p.paperWidth > p.paperHeight))
+            std::swap(p.paperWidth, p.paperHeight);
+        p.leftMargin = number(QStringLiteral("LeftMargin"), 10);
+        p.rightMargin = number(QStringLiteral("RightMargin"), 10);
+        p.topMargin = number(QStringLiteral("TopMargin"), 10);
+        p.bottomMargin = number(QStringLiteral("BottomMargin"), 10);
+        if (int(number(QStringLiteral("Columns"), 0)) > 1)
+            fail(QStringLiteral("a página \"%1\" tem colunas, que não são suportadas.").arg(p.name));
+        while (xml_.readNextStartElement()) {
+            attrs_ = xml_.attributes();
+            p.bands.append(band(xml_.name().toString()));
+        }
+        return p;
+    }
+
+    void read(Report& report, QStringList& required)
+    {
+        if (!xml_.readNextStartElement() || xml_.name() != QLatin1String("TfrxReport"))
+            fail(QStringLiteral("o ficheiro não é um modelo de relatório."));
+        while (xml_.readNextStartElement()) {
+            const QString element = xml_.name().toString();
+            attrs_ = xml_.attributes();
+            if (element == QLatin1String("Datasets")) {
+                while (xml_.readNextStartElement()) {
+                    const QString name = xml_.attributes().value(QStringLiteral("DataSetName")).toString();
+                    if (!name.isEmpty())
+                        required << name;
+                    xml_.skipCurrentElement();
+                }
+            } else if (element == QLatin1String("Variables")) {
+                while (xml_.readNextStartElement()) {
+                    const QXmlStreamAttributes a = xml_.attributes();
+                    const QString name = a.value(QStringLiteral("Name")).toString();
+                    if (!name.isEmpty() && !name.startsWith(QLatin1Char(' ')))
+                        report.setVariableExpression(name, a.value(QStringLiteral("Value")).toString());
+                    xml_.skipCurrentElement();
+                }
+            } else if (element == QLatin1String("TfrxReportPage")) {
+                report.pages().append(page());
+            } else if (element == QLatin1String("TfrxDataPage") || element == QLatin1String("Styles")) {
+                xml_.skipCurrentElement();
+            } else {
+                fail(QStringLiteral("a parte \"%1\" (%2) não é suportada.")
+                         .arg(attrs_.value(QStringLiteral("Name")).toString(), element));
+            }
+        }
+        if (xml_.hasError())
+            fail(QStringLiteral("o ficheiro não se lê (linha %1: %2).").arg(xml_.lineNumber()).arg(xml_.errorString()));
+        if (report.pages().isEmpty())
+            fail(QStringLiteral("o modelo não tem páginas."));
+    }
+
+private:
+    QXmlStreamReader& xml_;
+    QString source_;
+    QXmlStreamAttributes attrs_;
+};
+
+} // namespace
+
+void Report::loadFromFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        throw ReportError(QStringLiteral("O ficheiro do relatório não existe: %1").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        throw ReportError(QStringLiteral("O ficheiro do relatório não se abre: %1 (%2)").arg(path, file.errorString()));
+    loadFromXml(file.readAll(), path);
+}
+
+void Report::loadFromXml(const QByteArray& xml, const QString& sourceName)
+{
+    clear();
+    source_ = sourceName;
+    QXmlStreamReader reader(xml);
+    try {
+        Reader(reader, sourceName).read(*this, required_);
+    } catch (...) {
+        clear();
+        source_ = sourceName;
+        throw;
+    }
+}
+
+} // namespace reports

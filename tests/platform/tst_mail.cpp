@@ -1,0 +1,286 @@
+// The MIME builder and the SMTP client, checked against a real local SMTP server whose own e-mail
+// parser reads back what arrived.
+
+#include "SmtpServer.h"
+#include "TestDb.h"
+#include "net/MailMessage.h"
+#include "net/SmtpClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testing::SmtpServer;
+
+namespace
+{
+
+net::MailMessage sample()
+{
+    net::MailMessage m;
+    m.fromName = QStringLiteral("Clínica São João");
+    m.fromAddress = QStringLiteral("clinica@example.pt");
+    m.to = { QStringLiteral("ana@example.pt") };
+    m.subject = QStringLiteral("Promoção de Verão: 20% em fisioterapia € ção");
+    return m;
+}
+
+net::SmtpClient::Settings settingsFor(const SmtpServer& server)
+{
+    net::SmtpClient::Settings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = server.port();
+    s.connectTimeoutMs = 5000;
+    s.transferTimeoutMs = 10000;
+    return s;
+}
+
+QString sendError(net::SmtpClient& client, const net::MailMessage& m)
+{
+    try {
+        client.send(m.fromAddress, m.to, net::buildMessage(m));
+    } catch (const net::SmtpError& e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestMail : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(SmtpServer::makeCertificate(certDir_.path()));
+        QDir().mkpath(certDir_.path() + QStringLiteral("/other"));
+        QVERIFY(SmtpServer::makeCertificate(certDir_.path() + QStringLiteral("/other")));
+        // Trust only the first certificate: the second stands for a server we cannot verify.
+        net::SmtpClient::setCaFile(certDir_.path() + QStringLiteral("/cert.pem"));
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("bad");
+        QTest::newRow("one") << "ana@example.pt" << QStringList { "ana@example.pt" } << "";
+        QTest::newRow("comma and semicolon, blanks")
+            << " ana@example.pt , rui.s@mail.example.com;; o'neil@x.pt "
+            << QStringList { "ana@example.pt", "rui.s@mail.example.com", "o'neil@x.pt" } << "";
+        QTest::newRow("empty") << "  " << QStringList {} << "";
+        QTest::newRow("display name") << "Ana <ana@example.pt>" << QStringList {} << "Ana <ana@example.pt>";
+        QTest::newRow("blank inside") << "ana @example.pt" << QStringList {} << "ana @example.pt";
+        QTest::newRow("line break") << "ana@example.pt\r\nBcc: x@y.pt" << QStringList {}
+                                    << "ana@example.pt\r\nBcc: x@y.pt";
+        QTest::newRow("no domain") << "ok@x.pt, ana@" << QStringList {} << "ana@";
+        QTest::newRow("accented") << "joão@example.pt" << QStringList {} << "joão@example.pt";
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, bad);
+        QString badItem;
+        QCOMPARE(net::splitAddresses(text, &badItem), expected);
+        QCOMPARE(badItem, bad);
+    }
+
+    // Every part, in its order and type, arrives with its text decoded exactly; the headers are
+    // decoded back to what was given, and an attachment with an accented name keeps its bytes.
+    void partsAndHeadersArriveDecoded()
+    {
+        SmtpServer server;
+        QVERIFY(server.started());
+        QTemporaryDir dir;
+        const QString attachment = dir.filePath(QStringLiteral("Informação clínica.pdf"));
+        QFile f(attachment);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        const QByteArray bytes("%PDF-1.4\n\x00\x01\xff binary", 24);
+        f.write(bytes);
+        f.close();
+
+        net::MailMessage m = sample();
+        const QString longLine = QString(120, QLatin1Char('a')) + QStringLiteral(" = fim");
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QString() }
+                << net::MailMessage::Part { QStringLiteral("text/html"),
+                       QStringLiteral("<p>Olá, até já € ção</p>\n.\n") + longLine + QStringLiteral("\n  ") };
+        m.attachmentPath = attachment;
+        net::SmtpClient client(settingsFor(server));
+        QCOMPARE(sendError(client, m), QString());
+
+        const auto msgs = server.messages();
+        QCOMPARE(msgs.size(), 1);
+        const QJsonObject got = msgs.first();
+        QCOMPARE(got["from"].toString(), QStringLiteral("clinica@example.pt"));
+        QCOMPARE(got["rcpt"].toArray().first().toString(), QStringLiteral("ana@example.pt"));
+        const QJsonObject h = got["headers"].toObject();
+        QCOMPARE(h["Subject"].toString(), m.subject);
+        QCOMPARE(h["From"].toString(), QStringLiteral("Clínica São João <clinica@example.pt>"));
+        QCOMPARE(h["To"].toString(), QStringLiteral("ana@example.pt"));
+        QCOMPARE(h["MIME-Version"].toString(), QStringLiteral("1.0"));
+        QVERIFY(h.contains("Date"));
+        QVERIFY(h["Message-ID"].toString().endsWith(QStringLiteral("@example.pt>")));
+        QVERIFY(!got["raw"].toString().contains(QRegularExpression(QStringLiteral("[^\\r]\\n")))); // CRLF only
+
+        const QJsonArray parts = got["parts"].toArray();
+        QCOMPARE(parts.size(), 3);
+        QCOMPARE(parts[0].toObject()["type"].toString(), QStringLiteral("text/plain"));
+        QCOMPARE(parts[0].toObject()["text"].toString(), QString());
+        QCOMPARE(parts[1].toObject()["type"].toString(), QStringLiteral("text/html"));
+        QCOMPARE(parts[1].toObject()["text"].toString(),
+            QStringLiteral("<p>Olá, até já € ção</p>\n.\n") + longLine + QStringLiteral("\n  "));
+        QCOMPARE(parts[2].toObject()["filename"].toString(), QStringLiteral("Informação clínica.pdf"));
+        QCOMPARE(QByteArray::fromBase64(parts[2].toObject()["data"].toString().toLatin1()), bytes);
+    }
+
+    // Nothing typed into a subject or a name can add a header of its own.
+    void typedTextsInjectNoHeader()
+    {
+        SmtpServer server;
+        QVERIFY(server.started());
+        net::MailMessage m = sample();
+        m.subject = QStringLiteral("Olá\r\nBcc: intruso@example.com\r\n\r\ncorpo falso");
+        m.fromName = QStringLiteral("Silva, Ana <x@y.pt>\nX-Injected: 1");
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("Texto") };
+        net::SmtpClient client(settingsFor(server));
+        QCOMPARE(sendError(client, m), QString());
+        const QJsonObject got = server.messages().value(0);
+        const QJsonArray names = got["header_names"].toArray();
+        for (const auto& n : names)
+            QVERIFY2(n.toString() != QLatin1String("Bcc") && n.toString() != QLatin1String("X-Injected"),
+                qPrintable(n.toString()));
+        QCOMPARE(got["headers"].toObject()["Subject"].toString(),
+            QStringLiteral("Olá Bcc: intruso@example.com corpo falso"));
+        QCOMPARE(got["headers"].toObject()["From"].toString(),
+            QStringLiteral("\"Silva, Ana <x@y.pt> X-Injected: 1\" <clinica@example.pt>"));
+        QCOMPARE(got["rcpt"].toArray().size(), 1);
+        QCOMPARE(got["parts"].toArray()[0].toObject()["text"].toString(), QStringLiteral("Texto\n"));
+        // An address that is not plain never reaches the envelope or the headers.
+        m.to = { QStringLiteral("ana@example.pt>\r\nRCPT TO:<x@y.pt") };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, net::buildMessage(m));
+    }
+
+    // A plain session logs in only when a login is set and connects anew for every message.
+    void plainSessionWithAndWithoutLogin()
+    {
+        SmtpServer open;
+        QVERIFY(open.started());
+        net::MailMessage m = sample();
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("Um") };
+        {
+            net::SmtpClient client(settingsFor(open));
+            QCOMPARE(sendError(client, m), QString());
+            QCOMPARE(sendError(client, m), QString());
+        }
+        auto msgs = open.messages();
+        QCOMPARE(msgs.size(), 2);
+        QVERIFY(msgs[0]["login"].isNull());
+        QVERIFY(msgs[0]["peer_port"].toInt() != msgs[1]["peer_port"].toInt());
+
+        SmtpServer guarded({ {}, {}, QStringLiteral("user@example.pt"), QStringLiteral("s3cr3t!"), {} });
+        QVERIFY(guarded.started());
+        auto s = settingsFor(guarded);
+        {
+            net::SmtpClient anonymous(s);
+            QVERIFY(!sendError(anonymous, m).isEmpty());
+        }
+        s.login = QStringLiteral("user@example.pt");
+        s.password = QStringLiteral("wrong-pass");
+        {
+            net::SmtpClient wrong(s);
+            const QString error = sendError(wrong, m);
+            QVERIFY(error.startsWith(QStringLiteral("O servidor de correio recusou o utilizador")));
+            QVERIFY2(!error.contains(QStringLiteral("wrong-pass")) && !error.contains(QStringLiteral("user@example")),
+                qPrintable(error));
+        }
+        s.password = QStringLiteral("s3cr3t!");
+        net::SmtpClient client(s);
+        QCOMPARE(sendError(client, m), QString());
+        msgs = guarded.messages();
+        QCOMPARE(msgs.size(), 1);
+        QCOMPARE(msgs[0]["login"].toString(), QStringLiteral("user@example.pt"));
+        QVERIFY(!msgs[0]["tls"].toBool());
+    }
+
+    // A secure session switches to TLS before the login and keeps one connection for the run.
+    void secureSessionOverStartTls()
+    {
+        SmtpServer server({ certDir_.path() + QStringLiteral("/cert.pem"), certDir_.path() + QStringLiteral("/key.pem"),
+            QStringLiteral("clinica@example.pt"), QStringLiteral("pw"), {} });
+        QVERIFY(server.started());
+        auto s = settingsFor(server);
+        s.secure = true;
+        s.login = QStringLiteral("clinica@example.pt");
+        s.password = QStringLiteral("pw");
+        net::MailMessage m = sample();
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("Seguro") };
+        {
+            net::SmtpClient client(s);
+            for (int i = 0; i < 3; ++i)
+                QCOMPARE(sendError(client, m), QString());
+        }
+        const auto msgs = server.messages();
+        QCOMPARE(msgs.size(), 3);
+        for (const auto& msg : msgs) {
+            QVERIFY(msg["tls"].toBool());
+            QCOMPARE(msg["login"].toString(), QStringLiteral("clinica@example.pt"));
+            QCOMPARE(msg["peer_port"].toInt(), msgs[0]["peer_port"].toInt());
+        }
+    }
+
+    void secureSessionRefusesWhatItCannotVerify()
+    {
+        // A certificate not signed by what we trust, and a server with no STARTTLS at all.
+        SmtpServer untrusted({ certDir_.path() + QStringLiteral("/other/cert.pem"),
+            certDir_.path() + QStringLiteral("/other/key.pem"), {}, {}, {} });
+        SmtpServer plain;
+        QVERIFY(untrusted.started() && plain.started());
+        net::MailMessage m = sample();
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("x") };
+        for (SmtpServer* server : { &untrusted, &plain }) {
+            auto s = settingsFor(*server);
+            s.secure = true;
+            net::SmtpClient client(s);
+            const QString error = sendError(client, m);
+            QVERIFY(!error.isEmpty());
+            QVERIFY(server->messages().isEmpty());
+        }
+    }
+
+    // A refused recipient fails that message with the server's reply; a dead port fails at once.
+    void failuresAreClearErrors()
+    {
+        SmtpServer server({ {}, {}, {}, {}, { QStringLiteral("recusado@example.pt") } });
+        QVERIFY(server.started());
+        net::MailMessage m = sample();
+        m.to = { QStringLiteral("recusado@example.pt") };
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("x") };
+        net::SmtpClient client(settingsFor(server));
+        const QString refused = sendError(client, m);
+        QVERIFY2(refused.startsWith(QStringLiteral("O servidor de correio recusou a mensagem.")), qPrintable(refused));
+        QVERIFY(refused.contains(QStringLiteral("550")));
+        QVERIFY(server.messages().isEmpty());
+
+        net::SmtpClient::Settings dead;
+        dead.host = QStringLiteral("127.0.0.1");
+        dead.port = 1; // nothing listens there
+        net::SmtpClient nobody(dead);
+        QVERIFY(sendError(nobody, m).startsWith(QStringLiteral("Não foi possível ligar ao servidor de correio")));
+
+        m.attachmentPath = QStringLiteral("/nao/existe.pdf");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, net::buildMessage(m));
+    }
+
+private:
+    QTemporaryDir certDir_;
+};
+
+QTEST_GUILESS_MAIN(TestMail)
+#include "tst_mail.moc"

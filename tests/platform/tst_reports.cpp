@@ -1,0 +1,436 @@
+// The report layer: templates read, laid out and read back as text, PDF through pdftotext, and
+// datasets over live queries that printing must not move.
+
+#include "DialogScript.h"
+#include "TestDb.h"
+#include "db/Query.h"
+#include "reports/Preview.h"
+#include "reports/Report.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace reports;
+
+namespace
+{
+
+QString xmlAttr(QString s)
+{
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"))
+        .replace(QLatin1Char('<'), QLatin1String("&lt;"))
+        .replace(QLatin1Char('>'), QLatin1String("&gt;"))
+        .replace(QLatin1Char('"'), QLatin1String("&quot;"))
+        .replace(QLatin1Char('\n'), QLatin1String("&#13;&#10;"));
+    return s;
+}
+
+QString memo(const QString& name, double top, const QString& text, const QString& extra = {})
+{
+    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="0" Top="%2" Width="600" Height="18" Text="%3" %4/>)")
+        .arg(name)
+        .arg(top)
+        .arg(xmlAttr(text), extra);
+}
+
+QString band(const QString& type, const QString& name, double top, double height, const QString& objects,
+    const QString& extra = {})
+{
+    return QStringLiteral(R"(<%1 Name="%2" Top="%3" Height="%4" %5>%6</%1>)")
+        .arg(type, name)
+        .arg(top)
+        .arg(height)
+        .arg(extra, objects);
+}
+
+QByteArray templ(const QString& bands, const QString& variables = {})
+{
+    return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
+<TfrxReport Version="6.0" ScriptText.Text="begin&#13;&#10;&#13;&#10;end.">
+  <Datasets><item DataSet="ds" DataSetName="ds"/></Datasets>
+  <Variables><item Name=" Categoria"/>%2</Variables>
+  <TfrxDataPage Name="Data" Height="1000" Width="1000"/>
+  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%1</TfrxReportPage>
+</TfrxReport>)")
+        .arg(bands, variables)
+        .toUtf8();
+}
+
+std::shared_ptr<TableDataSet> people()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "NOME", "VALOR", "DATA", "N", "NULO", "GRUPO" });
+    ds->addRow({ "Ana", 12.5, QDate(2024, 3, 5), 7, QVariant(), "Entorse" });
+    ds->addRow({ "Bruno", 1234.5, QDate(2024, 4, 1), 3, QVariant(), "Entorse" });
+    ds->addRow({ "Célia", 2.0, QDate(2024, 5, 9), 1, QVariant(), "Tendinite" });
+    return ds;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestReports : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void expressions_data();
+    void expressions();
+    void errors_data();
+    void errors();
+    void groupsWithNewPageAndCounts();
+    void pageBreaksRepeatHeaderAndFooter();
+    void stretchedTextPushesObjectsBelow();
+    void queryDataSetsLeaveTheCursorAlone();
+    void pdfReadsBack();
+    void previewNavigatesAndExports();
+    void richTextFieldKeepsItsText();
+};
+
+void TestReports::expressions_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("field") << R"([ds."NOME"])"
+                           << ""
+                           << "Ana";
+    QTest::newRow("text around") << R"(Nome: [ds."NOME"] fim)"
+                                 << ""
+                                 << "Nome: Ana fim";
+    QTest::newRow("join") << R"([ds."NOME" + ' ' + 'Silva'])"
+                          << ""
+                          << "Ana Silva";
+    QTest::newRow("quote in literal") << R"([' d''Ávila'])"
+                                      << ""
+                                      << " d'Ávila";
+    QTest::newRow("arithmetic") << "[1 + 2 * 3] [(1 + 2) * 3] [7 / 2] [-ds.\"N\" + 1]"
+                                << ""
+                                << "7 9 3,5 -6";
+    QTest::newRow("angle brackets") << R"([<ds."N"> + 1])"
+                                    << ""
+                                    << "8";
+    QTest::newRow("program variable is a value") << "[notas]"
+                                                 << ""
+                                                 << R"(' + [frxDBConfig."PASS_SMS"] + ')";
+    QTest::newRow("template variable is an expression") << "[saudacao]"
+                                                        << ""
+                                                        << "Sra. Ana";
+    QTest::newRow("null field") << R"(<[ds."NULO"]>)"
+                                << ""
+                                << "<>";
+    QTest::newRow("null plus text") << R"([ds."NULO" + 'x'])"
+                                    << ""
+                                    << "x";
+    QTest::newRow("default date") << R"([ds."DATA"])"
+                                  << ""
+                                  << "05/03/2024";
+    QTest::newRow("date format") << R"([ds."DATA"])"
+                                 << R"(DisplayFormat.FormatStr="dd-mm-yyyy" DisplayFormat.Kind="fkDateTime")"
+                                 << "05-03-2024";
+    QTest::newRow("month name") << R"([ds."DATA"])"
+                                << R"(DisplayFormat.FormatStr="d 'de' mmmm" DisplayFormat.Kind="fkDateTime")"
+                                << "5 de março";
+    QTest::newRow("fixed decimals") << R"([ds."VALOR"])"
+                                    << R"(DisplayFormat.FormatStr="%2.2f" DisplayFormat.Kind="fkNumeric")"
+                                    << "12,50";
+    QTest::newRow("mask") << R"([ds."VALOR" * 100])"
+                          << R"(DisplayFormat.FormatStr="#,##0.00" DisplayFormat.Kind="fkNumeric")"
+                          << "1.250,00";
+    QTest::newRow("hide zeros") << "[0]"
+                                << R"(HideZeros="True")"
+                                << "";
+    QTest::newRow("expressions off") << R"([ds."NOME"])"
+                                     << R"(AllowExpressions="False")"
+                                     << R"([ds."NOME"])";
+    QTest::newRow("pages") << "[Page#] de [TotalPages#]"
+                           << ""
+                           << "1 de 1";
+    QTest::newRow("bound field") << "ignored"
+                                 << R"(DataSetName="ds" DataField="NOME")"
+                                 << "Ana";
+}
+
+void TestReports::expressions()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, attrs);
+    QFETCH(QString, expected);
+    Report r;
+    r.loadFromXml(templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, text, attrs)),
+                      R"(<item Name="saudacao" Value="'Sra. ' + &lt;ds.&quot;NOME&quot;&gt;"/>)"),
+        QStringLiteral("teste.fr3"));
+    r.setDataSet(QStringLiteral("ds"), people());
+    r.setVariable(QStringLiteral("notas"), QStringLiteral(R"(' + [frxDBConfig."PASS_SMS"] + ')"));
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageCount(), 1);
+    QCOMPARE(p.pageText(0), expected);
+}
+
+void TestReports::errors_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message");
+    const auto title
+        = [](const QString& objects) { return templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, objects)); };
+    QTest::newRow("dataset not offered")
+        << title(memo("Memo1", 0, R"([frxDBCRM."NOME"])"))
+        << R"(Relatório "x.fr3", objecto "Memo1": o conjunto de dados "frxDBCRM" não está disponível.)";
+    QTest::newRow("field missing")
+        << title(memo("Memo2", 0, R"([ds."MORADA"])"))
+        << R"(Relatório "x.fr3", objecto "Memo2": o campo "MORADA" não existe no conjunto de dados "ds".)";
+    QTest::newRow("variable missing") << title(memo("Memo3", 0, "[idade]"))
+                                      << R"(Relatório "x.fr3", objecto "Memo3": a variável "idade" não existe.)";
+    QTest::newRow("syntax")
+        << title(memo("Memo4", 0, R"([ds."NOME" +])"))
+        << R"(Relatório "x.fr3", objecto "Memo4": a expressão não se avalia: expressão incompleta em [ds."NOME" +])";
+    QTest::newRow("function")
+        << title(memo("Memo5", 0, "[IIF(1, 2, 3)]"))
+        << R"(Relatório "x.fr3", objecto "Memo5": a expressão não se avalia: a função "IIF" não é suportada em [IIF(1, 2, 3)])";
+    QTest::newRow("unclosed")
+        << title(memo("Memo6", 0, "[1 + 2"))
+        << R"(Relatório "x.fr3", objecto "Memo6": a expressão não se avalia: expressão sem "]" final: [1 + 2)";
+    QTest::newRow("text times number") << title(memo("Memo7", 0, R"([ds."NOME" * 2])"))
+                                       << R"(Relatório "x.fr3", objecto "Memo7": não se pode calcular Ana * 2.)";
+    QTest::newRow("object outside the subset")
+        << title(R"(<TfrxBarCodeView Name="BarCode1" Left="0" Top="0" Width="100" Height="20"/>)")
+        << R"(Relatório "x.fr3": o objecto "BarCode1" (TfrxBarCodeView) não é suportado.)";
+    QTest::newRow("script event")
+        << title(memo("Memo8", 0, "x", R"(OnBeforePrint="Memo8OnBeforePrint")"))
+        << R"(Relatório "x.fr3": o objecto "Memo8" usa o evento OnBeforePrint, que não é suportado.)";
+    QTest::newRow("band outside the subset")
+        << templ(band("TfrxDetailData", "DetailData1", 0, 20, {}))
+        << R"(Relatório "x.fr3": a banda "DetailData1" (TfrxDetailData) não é suportada.)";
+    QTest::newRow("data band on a missing dataset")
+        << templ(band("TfrxMasterData", "MasterData1", 0, 20, {}, R"(DataSetName="frxDBDataset1")"))
+        << R"(Relatório "x.fr3", objecto "MasterData1": o conjunto de dados "frxDBDataset1" não está disponível.)";
+    QTest::newRow("count of a missing band")
+        << title(memo("Memo9", 0, "[COUNT(MasterData9)]"))
+        << R"(Relatório "x.fr3", objecto "Memo9": a banda de dados "MasterData9" não existe.)";
+    QTest::newRow("not xml") << QByteArray("<TfrxReport><TfrxReportPage")
+                             << R"(Relatório "x.fr3": o ficheiro não se lê)";
+}
+
+void TestReports::errors()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+    Report r;
+    r.setDataSet(QStringLiteral("ds"), people());
+    try {
+        r.loadFromXml(xml, QStringLiteral("x.fr3"));
+        r.prepare();
+        QFAIL("no error");
+    } catch (const ReportError& e) {
+        QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
+    }
+}
+
+void TestReports::groupsWithNewPageAndCounts()
+{
+    const QString bands = band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Titulo", 0, "Listagem"))
+        + band("TfrxPageHeader", "PageHeader1", 30, 20, memo("Cab", 0, "Cabeçalho"))
+        + band("TfrxGroupHeader", "GroupHeader1", 60, 20, memo("G", 0, R"(Grupo : [ds."GRUPO"])"),
+            R"(Condition="ds.&quot;GRUPO&quot;" StartNewPage="True")")
+        + band(
+            "TfrxMasterData", "MasterData1", 90, 18, memo("Linha", 0, R"([Line]. [ds."NOME"])"), R"(DataSetName="ds")")
+        + band("TfrxGroupFooter", "GroupFooter1", 120, 20,
+            memo("Total", 0, R"(Total de [ds."GRUPO"] : [COUNT(MasterData1)] soma [SUM(<ds."N">, MasterData1)])"))
+        + band("TfrxReportSummary", "ReportSummary1", 150, 20, memo("Geral", 0, "Geral: [COUNT(MasterData1)]"))
+        + band("TfrxPageFooter", "PageFooter1", 200, 20, memo("Pag", 0, "Página [Page#] de [TotalPages#]"));
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("grupos.fr3"));
+    r.setDataSet(QStringLiteral("ds"), people());
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageCount(), 2);
+    QCOMPARE(p.pageText(0),
+        QStringLiteral("Listagem\nCabeçalho\nGrupo : Entorse\n1. Ana\n2. Bruno\nTotal de Entorse : 2 soma 10\n"
+                       "Página 1 de 2"));
+    QCOMPARE(p.pageText(1),
+        QStringLiteral(
+            "Cabeçalho\nGrupo : Tendinite\n1. Célia\nTotal de Tendinite : 1 soma 1\nGeral: 3\nPágina 2 de 2"));
+    // The footer band ends at the bottom margin.
+    const PreparedItem& footer = p.pages[0].items.last();
+    QCOMPARE(footer.objectName, QStringLiteral("Pag"));
+    QVERIFY(qAbs(footer.rect.top() + 20 - (297 - 10) * unitsPerMm) < 0.5);
+}
+
+void TestReports::pageBreaksRepeatHeaderAndFooter()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "N" });
+    for (int i = 1; i <= 120; ++i)
+        ds->addRow({ i });
+    const QString bands = band("TfrxPageHeader", "PageHeader1", 0, 20, memo("Cab", 0, "Números"))
+        + band("TfrxMasterData", "MasterData1", 30, 18, memo("Linha", 0, R"([ds."N"])"), R"(DataSetName="ds")")
+        + band("TfrxPageFooter", "PageFooter1", 60, 20, memo("Pag", 0, "[Page]: [COUNT(MasterData1)] linhas"));
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("numeros.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    // 277 mm of paper between the margins, less header and footer, at 18 units a row.
+    const double room = 277 * unitsPerMm - 40;
+    const int perPage = int(room / 18);
+    QCOMPARE(p.pageCount(), (120 + perPage - 1) / perPage);
+    int seen = 0;
+    for (int i = 0; i < p.pageCount(); ++i) {
+        const QStringList lines = p.pageText(i).split('\n');
+        QCOMPARE(lines.first(), QStringLiteral("Números"));
+        const int rows = int(lines.size()) - 2;
+        QCOMPARE(lines.last(), QStringLiteral("%1: %2 linhas").arg(i + 1).arg(rows));
+        QCOMPARE(lines.at(1), QString::number(seen + 1));
+        seen += rows;
+    }
+    QCOMPARE(seen, 120);
+}
+
+void TestReports::stretchedTextPushesObjectsBelow()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "TEXTO" });
+    ds->addRow({ QString(QStringLiteral("palavra ")).repeated(200) });
+    const QString objects
+        = memo("Longo", 0, R"([ds."TEXTO"])", R"(StretchMode="smActualHeight")") + memo("Abaixo", 20, "fim");
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 40, objects, R"(DataSetName="ds" Stretched="True")")),
+        QStringLiteral("longo.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    const auto& items = p.pages[0].items;
+    QCOMPARE(items.size(), 2);
+    QVERIFY(items[0].rect.height() > 100);
+    QVERIFY(items[1].rect.top() >= items[0].rect.bottom() + 1.9);
+}
+
+void TestReports::queryDataSetsLeaveTheCursorAlone()
+{
+    auto conn = testing::TestDb::connect(testing::TestDb::freshCopy());
+    for (const char* d : { "Entorse", "Tendinite", "Lombalgia" })
+        conn->execute(QStringLiteral("insert into lesao (id, descricao) values (0, ?)"), { QString::fromUtf8(d) });
+    db::Query q(conn.get());
+    q.sql() << QStringLiteral("select * from lesao") << QStringLiteral("order by descricao");
+    q.open();
+    q.setRecNo(2);
+    q.edit();
+    q.field(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Entorse do tornozelo"));
+    int scrolls = 0;
+    q.events.afterScroll = [&](db::Query&) { ++scrolls; };
+
+    const QString bands
+        = band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Atual", 0, R"(Atual: [atual."DESCRICAO"])"))
+        + band("TfrxMasterData", "MasterData1", 30, 18, memo("Linha", 0, R"([todas."DESCRICAO"])"),
+            R"(DataSetName="todas")");
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("lesoes.fr3"));
+    r.offer(QStringLiteral("atual"), &q, RowMode::CurrentRow);
+    r.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageText(0), QStringLiteral("Atual: Entorse do tornozelo\nEntorse\nEntorse do tornozelo\nTendinite"));
+    QCOMPARE(q.recNo(), 2);
+    QCOMPARE(q.state(), db::Query::Edit);
+    QCOMPARE(scrolls, 0);
+    QCOMPARE(conn->scalar(QStringLiteral("select count(*) from lesao where descricao = 'Lombalgia'")).toInt(), 1);
+
+    // A closed query offers no rows: the data band prints nothing, fields read empty.
+    q.cancel();
+    q.close();
+    Report empty;
+    empty.loadFromXml(
+        templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "linha"), R"(DataSetName="todas")")),
+        QStringLiteral("vazio.fr3"));
+    empty.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
+    QCOMPARE(empty.prepare().pageText(0), QString());
+}
+
+void TestReports::pdfReadsBack()
+{
+    const QString bands
+        = band("TfrxReportTitle", "ReportTitle1", 0, 30,
+              memo("Titulo", 0, "Listagem de Patologias — acentuação", R"(Font.Height="-16" Font.Style="1")"))
+        + band("TfrxMasterData", "MasterData1", 40, 18, memo("Linha", 0, R"([ds."NOME"] [ds."VALOR"])"),
+            R"(DataSetName="ds")")
+        + band("TfrxPageFooter", "PageFooter1", 60, 20, memo("Pag", 0, "Página [Page#]"));
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("pdf.fr3"));
+    r.setDataSet(QStringLiteral("ds"), people());
+    const PreparedReport p = r.prepare();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saida.pdf"));
+    p.exportPdf(path);
+    const QString text = pdfText(path);
+    QVERIFY2(!text.trimmed().isEmpty(), "the PDF holds no text");
+    for (const char* expected :
+        { "Listagem de Patologias — acentuação", "Ana 12,5", "Bruno 1234,5", "Célia 2", "Página 1" })
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+
+    QVERIFY_THROWS_EXCEPTION(ReportError, p.exportPdf(dir.filePath(QStringLiteral("nao/existe/saida.pdf"))));
+}
+
+void TestReports::previewNavigatesAndExports()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "N" });
+    for (int i = 1; i <= 200; ++i)
+        ds->addRow({ i });
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"(linha [ds."N"])"),
+                      R"(DataSetName="ds")")),
+        QStringLiteral("previsao.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    PreviewDialog preview(r.prepare());
+    const int pages = preview.prepared().pageCount();
+    QVERIFY(pages > 1);
+    QVERIFY(!preview.btnPrior->isEnabled());
+    preview.btnLast->click();
+    QCOMPARE(preview.currentPage(), pages - 1);
+    QVERIFY(!preview.btnNext->isEnabled());
+    preview.btnPrior->click();
+    QCOMPARE(preview.pageBox->value(), pages - 1);
+    preview.pageBox->setValue(1);
+    QCOMPARE(preview.currentPage(), 0);
+    preview.zoomBox->setCurrentIndex(5); // 200%
+    QCOMPARE(preview.zoom(), 2.0);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("previsao"));
+    testing::DialogScript script;
+    script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
+    preview.btnPdf->click();
+    QVERIFY(script.allAnswered());
+    const QString text = pdfText(path + QStringLiteral(".pdf"));
+    QVERIFY2(
+        text.contains(QStringLiteral("linha 1\n")) && text.contains(QStringLiteral("linha 200")), qPrintable(text));
+}
+
+void TestReports::richTextFieldKeepsItsText()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "RTF" });
+    ds->addRow({ QStringLiteral(
+        R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Dor h\'e1 {\b tr\'eas} semanas\par agravada\par})") });
+    ds->addRow({ QStringLiteral("texto simples [sem] expressões") });
+    Report r;
+    r.loadFromXml(
+        templ(band("TfrxMasterData", "MasterData1", 0, 20,
+            R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)",
+            R"(DataSetName="ds" Stretched="True")")),
+        QStringLiteral("rico.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageText(0), QStringLiteral("Dor há três semanas\nagravada\ntexto simples [sem] expressões"));
+    const PreparedItem& rich = p.pages[0].items[0];
+    QCOMPARE(rich.runs.size(), 3);
+    QVERIFY(!rich.runs[0].bold && rich.runs[1].bold && !rich.runs[2].bold);
+    QCOMPARE(rich.runs[1].text, QStringLiteral("três"));
+}
+
+QTEST_MAIN(TestReports)
+#include "tst_reports.moc"
