@@ -1,5 +1,6 @@
 #include "TopBand.h"
 
+#include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
 
@@ -27,9 +28,9 @@ QPixmap textPicture(const QString& text, int w, int h, const QColor& colour)
     return pm;
 }
 
-QLabel* picture(QWidget* parent, const QString& name, const QPixmap& pm, const QRect& at)
+QLabel* picture(QWidget* parent, const QString& name, const QPixmap& pm, const QRect& at, bool button = false)
 {
-    auto* l = new QLabel(parent);
+    auto* l = button ? new ui::PictureButton(parent) : new QLabel(parent);
     l->setObjectName(name);
     l->setPixmap(pm);
     l->setGeometry(at);
@@ -61,7 +62,7 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
         { &b.last, "Image6", ui::RecordToolbar::Last, "Último registo" } };
     for (const auto& n : nav) {
         QLabel* l = picture(b.panel, QString::fromLatin1(n.name),
-            ui::RecordToolbar::picture(n.picture, QSize(32, 32)).pixmap(32, 32), QRect(0, 22, 32, 32));
+            ui::RecordToolbar::picture(n.picture, QSize(32, 32)).pixmap(32, 32), QRect(0, 22, 32, 32), true);
         l->setToolTip(QString::fromUtf8(n.hint));
         l->setCursor(Qt::PointingHandCursor);
         *n.label = l;

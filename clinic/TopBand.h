@@ -11,7 +11,8 @@ namespace clinic
 
 // The white band at the top of the patient list and of the agenda: the program's name, the
 // window's title, a blank picture and the four navigation pictures ("Primeiro registo" ...),
-// which each window places from its right edge when it is resized.
+// which each window places from its right edge when it is resized. The navigation pictures are
+// ui::PictureButtons, for the windows whose pictures move their records.
 struct TopBand {
     QFrame* panel;
     QLabel* name;

@@ -132,8 +132,7 @@ QString Dialogs::saveFileName(const QString& caption, const QString& filter, con
 QColor Dialogs::chooseColour(const QColor& initial)
 {
     if (handler()) {
-        // The script sees the colour the dialog starts on, as "#rrggbb".
-        const Answer a = handler()(BoxKind::Colour, initial.isValid() ? initial.name() : QString());
+        const Answer a = handler()(BoxKind::Colour, QString());
         return a.yes ? a.colour : QColor();
     }
     return QColorDialog::getColor(initial, parentWindow());

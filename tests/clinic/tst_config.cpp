@@ -463,9 +463,9 @@ private Q_SLOTS:
         Fpai->Qregisto->open();
         ModalQueue modal;
         DialogScript boxes;
-        boxes.expect(BoxKind::Colour, QStringLiteral("#000000"), false); // cancelled: stays empty
-        boxes.expect(BoxKind::Colour, QStringLiteral("#000000"), true, QStringLiteral("#ff0000"));
-        boxes.expect(BoxKind::Colour, QStringLiteral("#ff0000"), false);
+        boxes.expect(BoxKind::Colour, QString(), false); // cancelled: stays empty
+        boxes.expect(BoxKind::Colour, QString(), true, QStringLiteral("#ff0000"));
+        boxes.expect(BoxKind::Colour, QString(), false);
         QVERIFY(inSettings(modal, [&](TFconfig& w) {
             click(w.Barra_menus->itemByTag(1));
             QCOMPARE(w.cxPageControl1->currentIndex(), 1);
@@ -519,10 +519,10 @@ private Q_SLOTS:
         DialogScript boxes;
         boxes.expect(BoxKind::Warning, QStringLiteral("A Especialidade é um campo obrigatório!!"));
         boxes.expect(BoxKind::Warning, QStringLiteral("A Cor é um campo obrigatório!!"));
-        boxes.expect(BoxKind::Colour, QStringLiteral("#000000"), false);
+        boxes.expect(BoxKind::Colour, QString(), false);
         boxes.expect(BoxKind::Warning, QStringLiteral("A Cor é um campo obrigatório!!"));
-        boxes.expect(BoxKind::Colour, QStringLiteral("#000000"), true, QStringLiteral("#00ff00"));
-        boxes.expect(BoxKind::Colour, QStringLiteral("#00ff00"), true, QStringLiteral("#102030")); // Pilates
+        boxes.expect(BoxKind::Colour, QString(), true, QStringLiteral("#00ff00"));
+        boxes.expect(BoxKind::Colour, QString(), true, QStringLiteral("#102030")); // Pilates
         boxes.expect(BoxKind::Question, QStringLiteral("Deseja eliminar este registo?"), false);
         const QString longText = QString(150, QLatin1Char('x')) + QStringLiteral(" [data] [hora]");
         QVERIFY(inSettings(modal, [&](TFconfig& w) {

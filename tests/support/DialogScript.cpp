@@ -58,7 +58,7 @@ DialogScript::~DialogScript()
 
 DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool yes, const QString& reply)
 {
-    // A colour box answers the colour named by the reply ("#rrggbb").
+    // A colour dialog's reply is the colour's name ("#RRGGBB").
     const QColor colour = kind == ui::BoxKind::Colour ? QColor(reply) : QColor();
     expected_.append({ kind, text, ui::Answer { yes, reply, colour } });
     return *this;

@@ -22,8 +22,8 @@ public:
         ui::BoxKind kind;
         QString text;
     };
-    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`;
-    // a colour box starts on the colour `text` names and answers the colour `reply` names.
+    // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`,
+    // the colour dialog the colour named by `reply`.
     DialogScript& expect(ui::BoxKind kind, const QString& text, bool yes = true, const QString& reply = {});
     // Any box is answered with `yes` and recorded, none fails (for set-up steps).
     void setLenient(bool lenient) { lenient_ = lenient; }

@@ -1,0 +1,500 @@
+// The newsletter window on a real database, opened from the side bar and driven as a user drives
+// it: definitions kept with their rules, the editors each format enables, the sending account,
+// the rich-text toolbar and the recipient filter against the patients it must select.
+#include "DialogScript.h"
+#include "MainSession.h"
+#include "Unewsletter.h"
+#include "ui/DBGrid.h"
+#include "ui/DataWidgets.h"
+#include "ui/ValueEditors.h"
+#include "ui/Windows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFontComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+using clinic::Fnewsletter;
+using clinic::Fpai;
+using testing::DialogScript;
+using ui::BoxKind;
+
+namespace
+{
+
+enum User { anaSa = 1, rui = 2, marta = 3 };
+
+struct Clinic : testing::MainSession {
+    // A seeded copy, once per test.
+    void prepare()
+    {
+        if (!dbPath.isEmpty())
+            return;
+        dbPath = testing::TestDb::freshCopy();
+        auto c = testing::TestDb::connect(dbPath);
+        seed(*c);
+    }
+    void setUp(const QString& user = QStringLiteral("Ana Sá"), const QString& password = QStringLiteral("ana123"))
+    {
+        prepare();
+        start(QStringLiteral("newsletter-wd"), QSize(1200, 900));
+        login(user, password);
+    }
+    void tearDown()
+    {
+        stop();
+        dbPath.clear();
+        QVERIFY(Fnewsletter == nullptr);
+    }
+
+    // The side bar's "Newsletter".
+    clinic::TFnewsletter* open()
+    {
+        ui::guarded([&] { main->Barra_menusItemClick(9); });
+        return Fnewsletter;
+    }
+
+    int newsletter(const QVariantMap& columns)
+    {
+        QStringList names { QStringLiteral("ID"), QStringLiteral("ASSUNTO") };
+        QStringList marks { QStringLiteral("0"), QStringLiteral("'Novidades'") };
+        QVariantList values;
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            names << it.key();
+            marks << QStringLiteral("?");
+            values << it.value();
+        }
+        prepare();
+        auto c = testing::TestDb::connect(dbPath);
+        c->execute(
+            QStringLiteral("insert into newsletter (%1) values (%2)").arg(names.join(','), marks.join(',')), values);
+        return c->scalar(QStringLiteral("select max(id) from newsletter")).toInt();
+    }
+
+    static QDate today() { return QDate::currentDate(); }
+
+    static void seed(db::Connection& c)
+    {
+        auto user = [&](int code, const QString& name, const QString& pass, int todos, int newsletter) {
+            c.execute(
+                QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, "
+                               "editar_dados, eliminar_dados, administrador, todos_pacientes, agenda, activo, "
+                               "ver_newsletter) values (?, ?, ?, 1, 1, 1, 1, ?, 1, 1, ?)"),
+                { code, name, pass, todos, newsletter });
+        };
+        user(anaSa, QStringLiteral("Ana Sá"), QStringLiteral("ana123"), 1, 1);
+        user(rui, QStringLiteral("Rui D'Almeida"), QStringLiteral("rui123"), 0, 1); // his own patients only
+        user(marta, QStringLiteral("Marta"), QStringLiteral("marta123"), 1, 0);
+
+        for (const char* g : { "Fisioterapia", "Pilates", "Fisioterapia Desportiva" })
+            c.execute(QStringLiteral("insert into grupo (id, descricao) values (0, ?)"), { QString::fromUtf8(g) });
+        auto group = [&](const char* name) {
+            return c.scalar(QStringLiteral("select id from grupo where descricao = ?"), { QString::fromUtf8(name) });
+        };
+        const QVariant none;
+        auto patient
+            = [&](int n, const QString& name, const QVariant& town, const QVariant& birthplace, const QVariant& email,
+                  const QVariant& born, int sex, const QVariant& consent, const QVariant& grupo, int owner) {
+                  c.execute(QStringLiteral("insert into paciente (num_paciente, nome, localidade, naturalidade, email, "
+                                           "data_nascimento, sexo, receber_newsletter, cod_grupo, responsavel) "
+                                           "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                      { n, name, town, birthplace, email, born, sex, consent, grupo, owner });
+              };
+        const QDate t = today();
+        patient(1, QStringLiteral("Ana Ramos"), QStringLiteral("Porto"), QStringLiteral("Lisboa"),
+            QStringLiteral("ana@exemplo.pt"), t.addYears(-30), 2, 1, group("Fisioterapia"), anaSa);
+        // Thirty tomorrow.
+        patient(2, QStringLiteral("Bruno Sá"), QStringLiteral("Lisboa"), QStringLiteral("Porto"),
+            QStringLiteral("bruno@exemplo.pt"), t.addYears(-30).addDays(1), 1, 1, group("Pilates"), rui);
+        patient(3, QStringLiteral("Carla D'Ávila"), QStringLiteral("Sant'Ana"), none,
+            QStringLiteral("carla@exemplo.pt"), t.addYears(-45), 2, 1, none, rui);
+        patient(4, QStringLiteral("Duarte"), QStringLiteral("Porto"), none, QString(""), t.addYears(-40), 1, 1, none,
+            anaSa);
+        patient(5, QStringLiteral("Eva"), QStringLiteral("Porto"), none, QStringLiteral("eva@exemplo.pt"),
+            t.addYears(-40), 2, 0, none, anaSa);
+        patient(6, QStringLiteral("Filipe"), QStringLiteral("porto"), none, QStringLiteral("filipe@exemplo.pt"),
+            t.addYears(-40), 1, none, none, anaSa);
+        patient(7, QStringLiteral("Gil"), QStringLiteral("Évora"), none, QStringLiteral("gil@exemplo.pt"), none, 1, 1,
+            group("Fisioterapia Desportiva"), anaSa);
+        patient(8, QStringLiteral("Hugo"), QStringLiteral("Porto"), none, none, t.addYears(-40), 1, 1, none, anaSa);
+        patient(9, QStringLiteral("Inês"), QStringLiteral("Faro"), none, QStringLiteral("ines@exemplo.pt"), t, 2, 1,
+            group("Pilates"), anaSa);
+        // A birth date typed in the future.
+        patient(10, QStringLiteral("João"), QStringLiteral("Braga"), none, QStringLiteral("joao@exemplo.pt"),
+            t.addDays(1), 1, 1, none, anaSa);
+
+        auto account = [&](int owner, const QString& email) {
+            c.execute(QStringLiteral("insert into email_utilizador (id, cod_utilizador, email, host, porta_smtp) "
+                                     "values (0, ?, ?, 'localhost', 25)"),
+                { owner, email });
+        };
+        account(anaSa, QStringLiteral("ana@clinica.pt"));
+        account(anaSa, QStringLiteral("geral@clinica.pt"));
+        account(rui, QStringLiteral("rui@clinica.pt"));
+    }
+};
+
+// Patient numbers in the recipient list, in its order.
+QList<int> recipients(clinic::TFnewsletter* w)
+{
+    QList<int> out;
+    db::Query* q = w->Qdados_newsletter;
+    if (!q->active())
+        return out;
+    const int col = q->field(QStringLiteral("NUM_PACIENTE")).index();
+    for (int r = 0; r < q->rowCount(); ++r)
+        out << q->valueAt(r, col).toInt();
+    return out;
+}
+
+QString accountShown(clinic::TFnewsletter* w)
+{
+    return w->Qemail_utilizador->field(QStringLiteral("EMAIL")).asString();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<int>)
+
+class TestNewsletter : public QObject
+{
+    Q_OBJECT
+    Clinic k;
+    std::unique_ptr<DialogScript> script;
+
+private Q_SLOTS:
+    void initTestCase() { qApp->setQuitOnLastWindowClosed(false); }
+    void init() { script = std::make_unique<DialogScript>(); }
+    void cleanup()
+    {
+        QVERIFY2(script->allAnswered(), "a box that was expected was not shown");
+        k.tearDown();
+        script.reset();
+    }
+
+    void sideBarOpensOnceWithTheRight()
+    {
+        k.setUp(QStringLiteral("Marta"), QStringLiteral("marta123"));
+        script->expect(BoxKind::Warning, QStringLiteral("Não tem permissões para aceder ao menu Newsletter!!"));
+        QVERIFY(k.open() == nullptr);
+        k.stop();
+
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        QVERIFY(w);
+        QVERIFY(ui::findWindow(QStringLiteral("fnewsletter")) == w);
+        QCOMPARE(w->cxPageControl1->currentIndex(), 0);
+        QVERIFY(w->Qnewsletter->active());
+        QVERIFY(w->Qhistorico_cliente->active());
+        QVERIFY(!w->Qdados_newsletter->active());
+        QVERIFY(!w->Qgrupo->active());
+        QCOMPARE(k.open(), w); // shown again, not created again
+        const int boxes = int(script->shown().size());
+        w->cxButton16->click();
+        QCOMPARE(w->cxPageControl1->currentIndex(), 1);
+        w->cxButton19->click();
+        QCOMPARE(w->cxPageControl1->currentIndex(), 0);
+        // Send, test send and preview are there and do nothing yet.
+        w->cxButton15->click();
+        w->cxButton17->click();
+        w->cxButton13->click();
+        QCOMPARE(script->shown().size(), boxes);
+    }
+
+    void definitionsKeepTheirRules()
+    {
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        db::Query* q = w->Qnewsletter;
+        // Browsing: the editors do not start an edit.
+        w->cxTextEdit1->setFocus();
+        QTest::keyClicks(w->cxTextEdit1, "x");
+        QCOMPARE(q->state(), db::Query::Browse);
+
+        w->cxButton3->click();
+        QCOMPARE(q->state(), db::Query::Insert);
+        QCOMPARE(w->cxDBSpinEdit1->text(), QStringLiteral("10"));
+        QVERIFY(w->cxDBCheckBox2->isChecked());
+        script->expect(BoxKind::Warning, QStringLiteral("Assunto é um campo obrigatório!!"));
+        w->cxButton5->click();
+        QCOMPARE(q->state(), db::Query::Insert);
+        QCOMPARE(k.count(QStringLiteral("select count(*) from newsletter")), 0);
+
+        w->cxTextEdit1->setFocus();
+        QTest::keyClicks(w->cxTextEdit1, "Campanha d'Outono");
+        w->cxComboBox1->setCurrentIndex(w->cxComboBox1->findText(QStringLiteral("IMAGEM")));
+        Q_EMIT w->cxComboBox1->activated(w->cxComboBox1->currentIndex());
+        w->cxButton5->click();
+        QCOMPARE(q->state(), db::Query::Browse);
+        const int id = k.scalar(QStringLiteral("select max(id) from newsletter")).toInt();
+        QVERIFY(id > 0);
+        QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), id);
+        QCOMPARE(
+            k.scalar(QStringLiteral("select assunto from newsletter")).toString(), QStringLiteral("Campanha d'Outono"));
+        QCOMPARE(k.scalar(QStringLiteral("select tipo_envio from newsletter")).toString(), QStringLiteral("IMAGEM"));
+        QCOMPARE(k.scalar(QStringLiteral("select tamanho_letra from newsletter")).toInt(), 10);
+        QCOMPARE(k.scalar(QStringLiteral("select remover_da_lista from newsletter")).toInt(), 1);
+
+        // A second one; after its save the window stays on it, in key order.
+        w->cxButton3->click();
+        w->cxTextEdit1->setFocus();
+        QTest::keyClicks(w->cxTextEdit1, "Segunda");
+        w->cxButton5->click();
+        QCOMPARE(q->recNo(), 2);
+        w->Image3Click();
+        QCOMPARE(q->field(QStringLiteral("ID")).asInteger(), id);
+
+        // Edit, then cancel.
+        w->cxButton4->click();
+        QCOMPARE(q->state(), db::Query::Edit);
+        w->cxTextEdit1->selectAll();
+        QTest::keyClicks(w->cxTextEdit1, "Outro");
+        w->cxButton10->click();
+        QCOMPARE(q->state(), db::Query::Browse);
+        QCOMPARE(w->cxTextEdit1->text(), QStringLiteral("Campanha d'Outono"));
+
+        // Delete asks first; No keeps it.
+        script->expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar esta newsletter?"), false);
+        w->cxButton11->click();
+        QCOMPARE(k.count(QStringLiteral("select count(*) from newsletter")), 2);
+        script->expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar esta newsletter?"), true);
+        w->cxButton11->click();
+        QCOMPARE(k.count(QStringLiteral("select count(*) from newsletter where id = ?"), { id }), 0);
+        QCOMPARE(k.count(QStringLiteral("select count(*) from newsletter")), 1);
+    }
+
+    void attachmentChosenOnlyWhileEditing()
+    {
+        k.newsletter({});
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        w->cxDBButtonEdit1->button()->trigger(); // browsing: no dialog
+        w->cxButton4->click();
+        script->expect(BoxKind::OpenFile, QStringLiteral("Anexo"), false);
+        w->cxDBButtonEdit1->button()->trigger();
+        QVERIFY(w->cxDBButtonEdit1->text().isEmpty());
+        script->expect(BoxKind::OpenFile, QStringLiteral("Anexo"), true, QStringLiteral("/docs/tabela preços.pdf"));
+        w->cxDBButtonEdit1->button()->trigger();
+        w->cxButton5->click();
+        QCOMPARE(k.scalar(QStringLiteral("select ficheiro_anexo from newsletter")).toString(),
+            QStringLiteral("/docs/tabela preços.pdf"));
+    }
+
+    void formatEnablesItsEditors_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("text"); // RichEdit1
+        QTest::addColumn<bool>("image"); // picture, link, colour, alignment
+        QTest::addColumn<bool>("page"); // the older web-page address
+        QTest::newRow("formatted text") << "TEXTO FORMATADO" << true << false << false;
+        QTest::newRow("image") << "IMAGEM" << false << true << false;
+        QTest::newRow("older web page") << "HTML" << false << false << true;
+    }
+    void formatEnablesItsEditors()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, text);
+        QFETCH(bool, image);
+        QFETCH(bool, page);
+        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), format } });
+        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), QStringLiteral("outro") } });
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        auto check = [&] {
+            QCOMPARE(w->RichEdit1->isEnabled(), text);
+            for (QWidget* e : std::initializer_list<QWidget*> {
+                     w->cxDBimage, w->cxDBHyperLinkEdit1, w->cxDBColorComboBox1, w->cxDBComboBox1 })
+                QCOMPARE(e->isEnabled(), image);
+            QCOMPARE(w->cxTextEdit2->isEnabled(), page);
+        };
+        QCOMPARE(w->cxComboBox1->currentText(), format);
+        check();
+        // A text of no format changes nothing.
+        w->Image5Click();
+        QCOMPARE(w->cxComboBox1->currentText(), QStringLiteral("outro"));
+        check();
+    }
+
+    void sendingAccountFollowsTheDefinition()
+    {
+        k.newsletter({ { QStringLiteral("EMAIL_ENVIO"), QStringLiteral("geral@clinica.pt") } });
+        k.newsletter({ { QStringLiteral("EMAIL_ENVIO"), QStringLiteral("antigo@clinica.pt") } });
+        k.newsletter({ { QStringLiteral("EMAIL_ENVIO"), QStringLiteral("ana@clinica.pt") } });
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        QCOMPARE(w->Qemail_utilizador->recordCount(), 2); // only the logged-in user's accounts
+        QCOMPARE(accountShown(w), QStringLiteral("geral@clinica.pt"));
+        QCOMPARE(w->cxDBLookupComboBox1->currentText(), QStringLiteral("geral@clinica.pt"));
+        w->Image5Click(); // an address that is no account of the user: the first
+        QCOMPARE(accountShown(w), QStringLiteral("ana@clinica.pt"));
+        QCOMPARE(w->cxDBLookupComboBox1->currentText(), QString());
+        w->Image4Click();
+        QCOMPARE(accountShown(w), QStringLiteral("geral@clinica.pt"));
+
+        // Choosing another account while editing makes it the sending account.
+        w->cxButton4->click();
+        const int i = w->cxDBLookupComboBox1->findText(QStringLiteral("ana@clinica.pt"));
+        w->cxDBLookupComboBox1->setCurrentIndex(i);
+        Q_EMIT w->cxDBLookupComboBox1->activated(i);
+        QCOMPARE(accountShown(w), QStringLiteral("ana@clinica.pt"));
+        w->cxButton5->click();
+        QCOMPARE(k.scalar(QStringLiteral("select email_envio from newsletter where id = ?"),
+                      { w->Qnewsletter->field(QStringLiteral("ID")).value() })
+                     .toString(),
+            QStringLiteral("ana@clinica.pt"));
+
+        // An account added meanwhile is there when the window is active again.
+        k.db().execute(QStringLiteral("insert into email_utilizador (id, cod_utilizador, email) values (0, 1, "
+                                      "'novo@clinica.pt')"));
+        w->FormActivate();
+        QCOMPARE(w->Qemail_utilizador->recordCount(), 3);
+        QCOMPARE(accountShown(w), QStringLiteral("ana@clinica.pt"));
+    }
+
+    void toolbarFormatsTheSelection()
+    {
+        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), QStringLiteral("TEXTO FORMATADO") } });
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        w->cxButton4->click();
+        QTextEdit* e = w->RichEdit1;
+        e->setPlainText(QStringLiteral("Olá mundo"));
+        QTextCursor c = e->textCursor();
+        c.setPosition(4);
+        c.setPosition(9, QTextCursor::KeepAnchor);
+        e->setTextCursor(c);
+
+        w->BoldButton->click();
+        w->UnderlineButton->click();
+        w->cxSpinEdit1->stepBy(4);
+        script->expect(BoxKind::Colour, QString(), true, QStringLiteral("#336699"));
+        Q_EMIT w->cxDBColorComboBox5->activated(w->cxDBColorComboBox5->count() - 1);
+        w->CenterAlign->click();
+        w->UnderlineButton->click(); // up again: underline off, bold kept
+
+        auto formatAt = [&](int pos) {
+            QTextCursor at(e->document());
+            at.setPosition(pos);
+            return at.charFormat();
+        };
+        const QTextCharFormat word = formatAt(9), before = formatAt(3);
+        QCOMPARE(word.fontWeight(), int(QFont::Bold));
+        QVERIFY(!word.fontUnderline());
+        QCOMPARE(word.fontPointSize(), 14.0);
+        QCOMPARE(word.foreground().color(), QColor(QStringLiteral("#336699")));
+        QVERIFY(before.fontWeight() != int(QFont::Bold));
+        QCOMPARE(e->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    }
+
+    // ------------------------------------------------------------ recipient filter
+
+    void groupNames_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("first two left after the digits dropped")
+            << ":Fisio:Pilates" << QStringList { "isio", "Pilates" };
+        QTest::newRow("digits go first") << "12::34Fisio" << QStringList { "Fisio" };
+        QTest::newRow("two characters or fewer") << "1:a" << QStringList {};
+        QTest::newRow("empty") << "" << QStringList {};
+        QTest::newRow("a last colon ends the list") << "1:2:Pilates:" << QStringList { "Pilates" };
+        QTest::newRow("empty name between colons") << "xxPilates::Fisio" << QStringList { "Pilates", "", "Fisio" };
+    }
+    void groupNames()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, names);
+        QCOMPARE(clinic::TFnewsletter::groupNames(stored), names);
+    }
+
+    void filterSelects_data()
+    {
+        QTest::addColumn<QVariantMap>("definition");
+        QTest::addColumn<bool>("restricted");
+        QTest::addColumn<QList<int>>("expected");
+        const QList<int> everyone { 1, 2, 3, 7, 9, 10 };
+        auto row = [](const char* name, const QVariantMap& d, const QList<int>& expected, bool restricted = false) {
+            QTest::newRow(name) << d << restricted << expected;
+        };
+        row("no criteria: e-mail and consent only", {}, everyone);
+        row("only his own patients", {}, { 2, 3 }, true);
+        row("sex all", { { "SEXO", 3 } }, everyone);
+        row("sex zero", { { "SEXO", 0 } }, everyone);
+        row("men", { { "SEXO", 1 } }, { 2, 7, 10 });
+        row("women, his own", { { "SEXO", 2 } }, { 3 }, true);
+        row("town without regard to case", { { "LOCALIDADE", "pORTO" } }, { 1 });
+        row("town must match whole", { { "LOCALIDADE", "Port" } }, {});
+        row("town with a typed wildcard", { { "LOCALIDADE", "%o%" } }, { 1, 2, 7, 9 });
+        row("town with one-letter wildcard", { { "LOCALIDADE", "_aro" } }, { 9 });
+        row("town with an apostrophe", { { "LOCALIDADE", "sant'ana" } }, { 3 });
+        row("town with accents", { { "LOCALIDADE", QStringLiteral("Évora") } }, { 7 });
+        row("birthplace", { { "NATURALIDADE", "lisboa" } }, { 1 });
+        row("at least 30", { { "DA_IDADE", 30 } }, { 1, 3 });
+        row("at least 0: born by today", { { "DA_IDADE", 0 } }, { 1, 2, 3, 9 });
+        row("born on or after 30 years ago", { { "A_IDADE", 30 } }, { 1, 2, 9, 10 });
+        row("age range", { { "DA_IDADE", 29 }, { "A_IDADE", 30 } }, { 1, 2 });
+        row("from patient 3", { { "INICIAR_CLIENTE_N", 3 } }, { 3, 7, 9, 10 });
+        row("up to patient 3", { { "AO_CLIENTE_N", 3 } }, { 1, 2, 3 });
+        row("range of 0 and less adds nothing", { { "INICIAR_CLIENTE_N", 0 }, { "AO_CLIENTE_N", -1 } }, everyone);
+        row("one group, part of the name", { { "GRUPO", "12:Fisioterapia" } }, { 1, 7 });
+        row("two groups", { { "GRUPO", ":Fisio:Pilates" } }, { 1, 2, 7, 9 });
+        row("no group left", { { "GRUPO", "1:" } }, everyone);
+        row("an empty group name: any group", { { "GRUPO", "xx::Pilates" } }, { 1, 2, 7, 9 });
+        row("everything together",
+            { { "SEXO", 2 }, { "LOCALIDADE", "porto" }, { "DA_IDADE", 18 }, { "INICIAR_CLIENTE_N", 1 },
+                { "AO_CLIENTE_N", 5 }, { "GRUPO", "1:Fisio" } },
+            { 1 });
+    }
+    void filterSelects()
+    {
+        QFETCH(QVariantMap, definition);
+        QFETCH(bool, restricted);
+        QFETCH(QList<int>, expected);
+        k.newsletter(definition);
+        if (restricted)
+            k.setUp(QStringLiteral("Rui D'Almeida"), QStringLiteral("rui123"));
+        else
+            k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        script->expect(BoxKind::Information, QStringLiteral("Nº Registos Filtrados %1").arg(expected.size()));
+        w->cxButton1->click();
+        QCOMPARE(w->cxPageControl1->currentIndex(), 1);
+        QCOMPARE(recipients(w), expected);
+        QCOMPARE(w->cxGrid1->model()->rowCount(), expected.size());
+    }
+
+    void filterTakesWhatIsTypedAndKeepsItsResult()
+    {
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        // No definition yet: everyone who may receive.
+        script->expect(BoxKind::Information, QStringLiteral("Nº Registos Filtrados 6"));
+        w->cxButton1->click();
+        QCOMPARE(recipients(w), (QList<int> { 1, 2, 3, 7, 9, 10 }));
+
+        // Values typed and not saved count.
+        w->cxButton3->click();
+        w->cxDBTextEdit3->setFocus();
+        QTest::keyClicks(w->cxDBTextEdit3, "Lisboa");
+        script->expect(BoxKind::Information, QStringLiteral("Nº Registos Filtrados 1"));
+        w->cxButton1->click();
+        QCOMPARE(recipients(w), QList<int> { 2 });
+        QCOMPARE(w->cxGrid1->displayText(0, 1), QStringLiteral("Bruno Sá"));
+
+        // An age no date can hold: the error's text, and no list.
+        w->cxDBTextEdit1->setFocus();
+        QTest::keyClicks(w->cxDBTextEdit1, "5000");
+        script->expect(BoxKind::Error, QStringLiteral("A idade 5000 não dá uma data válida."));
+        w->cxButton1->click();
+        QVERIFY(!w->Qdados_newsletter->active());
+        QVERIFY(recipients(w).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestNewsletter)
+#include "tst_newsletter.moc"
