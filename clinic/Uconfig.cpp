@@ -1,9 +1,9 @@
 #include "Uconfig.h"
 
 #include "BookingLinks.h"
-#include "Upaciente.h" // the grid cell delegates
 #include "fprincipal.h"
 #include "scheduler/Storage.h"
+#include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
@@ -148,17 +148,17 @@ int columnWidth(const QModelIndex& index)
 }
 
 // A typed cell limited to its column's width; a masked one shows stars and edits the stored text.
-class TextCellDelegate : public CellDelegate
+class TextCellDelegate : public ui::CellDelegate
 {
 public:
     explicit TextCellDelegate(QAbstractItemView* view, bool masked = false)
-        : CellDelegate(view)
+        : ui::CellDelegate(view)
         , masked_(masked)
     {
     }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QWidget* w = CellDelegate::createEditor(parent, option, index);
+        QWidget* w = ui::CellDelegate::createEditor(parent, option, index);
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
             if (const int max = columnWidth(index); max > 0)
                 e->setMaxLength(max);
@@ -171,7 +171,7 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
-        CellDelegate::initStyleOption(option, index);
+        ui::CellDelegate::initStyleOption(option, index);
         if (masked_)
             option->text = QString(option->text.size(), QLatin1Char('*'));
     }
@@ -181,11 +181,11 @@ private:
 };
 
 // The SMS text: a memo that drops below its cell, at most 160 characters; Enter keeps it.
-class MemoCellDelegate : public CellDelegate
+class MemoCellDelegate : public ui::CellDelegate
 {
 public:
     MemoCellDelegate(QAbstractItemView* view, int maxLength)
-        : CellDelegate(view)
+        : ui::CellDelegate(view)
         , maxLength_(maxLength)
     {
     }
@@ -705,7 +705,7 @@ QWidget* TFconfig::buildSpecialtiesPage()
     g->setItemDelegateForColumn(espDescricao, new TextCellDelegate(g));
     g->setItemDelegateForColumn(espTexto, new MemoCellDelegate(g, smsTextLength));
     g->setItemDelegateForColumn(
-        espCor, new EllipsisDelegate(g, false, [this](int row) { ui::guarded([&] { corButtonClick(row); }); }));
+        espCor, new ui::EllipsisDelegate(g, false, [this](int row) { ui::guarded([&] { corButtonClick(row); }); }));
     g->setBackgroundStyle(ui::cxStyle(10));
     g->setContentStyle(ui::cxStyle(9));
     g->setSelectionStyle(ui::cxStyle(3), ui::cxStyle(3));
@@ -739,7 +739,7 @@ QWidget* TFconfig::buildSpecialtiesPage()
     cxButton13 = b[4];
     // What was typed in a cell is part of the row being saved.
     toolbarEspecialidades->setAction(ui::RecordToolbar::Save, [this] {
-        CellDelegate::finishEdits(cxGrid2DBTableView1);
+        ui::CellDelegate::finishEdits(cxGrid2DBTableView1);
         Qespecialidade->post();
     });
     return page;
@@ -995,7 +995,7 @@ void TFconfig::Editar1Click()
 
 void TFconfig::Guardar1Click()
 {
-    CellDelegate::finishEdits(cxGrid1DBTableView1);
+    ui::CellDelegate::finishEdits(cxGrid1DBTableView1);
     if (Qmail_utilizador->isEditing())
         Qmail_utilizador->post();
 }
