@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 namespace ui
@@ -42,17 +43,24 @@ QString css(const QColor& c)
 
 } // namespace
 
+QString groupedNumber(double value, int decimals)
+{
+    const QString s = QString::number(std::abs(value), 'f', std::max(0, decimals));
+    const qsizetype point = decimals > 0 ? s.size() - decimals - 1 : s.size();
+    QString whole = s.left(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    // No "-0,00" for a value that rounds to zero.
+    const bool negative = value < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative ? QStringLiteral("-") : QString()) + whole
+        + (decimals > 0 ? QLatin1Char(',') + s.mid(point + 1) : QString());
+}
+
 QString currencyText(const QVariant& value)
 {
     if (isNull(value))
         return {};
-    // Thousands grouped with dots, as the clinic's grids show them.
-    QString s = QString::number(std::abs(value.toDouble()), 'f', 2);
-    QString whole = s.left(s.size() - 3);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    const bool negative = value.toDouble() < 0 && s != QStringLiteral("0.00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + s.right(2) + QStringLiteral(" €");
+    return groupedNumber(value.toDouble(), 2) + QStringLiteral(" €");
 }
 
 // The band under the rows that shows the column sums, aligned with the columns.

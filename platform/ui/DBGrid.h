@@ -36,6 +36,8 @@ struct GridColumn {
     std::function<QString(double sum)> footerDisplay; // how the sum is shown (default: as the cells)
 };
 
+// A number with its thousands grouped by dots and `decimals` decimals after a comma ("-1.234,50").
+QString groupedNumber(double value, int decimals);
 // An amount in euros as the grids show it: thousands separated by dots, a decimal comma, two
 // decimals, a blank and the euro sign ("-1.234,50 €"); empty for null.
 QString currencyText(const QVariant& value);
