@@ -4,7 +4,9 @@
 #include "TopBand.h"
 
 #include "Ucrm.h"
+#include "fRTFtoHTML.h"
 #include "fprincipal.h"
+#include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
@@ -15,6 +17,7 @@
 #include "ui/Windows.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -32,6 +35,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 namespace clinic
@@ -533,6 +537,16 @@ void TFnewsletter::subWindowActivated(QMdiSubWindow* w)
     FormActivate();
 }
 
+void TFnewsletter::closeEvent(QCloseEvent* e)
+{
+    // The window lives until the program ends: closing it only minimises it, edit and all.
+    e->ignore();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->showMinimized();
+    else
+        showMinimized();
+}
+
 void TFnewsletter::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
@@ -655,6 +669,12 @@ void TFnewsletter::cxButton13Click()
 void TFnewsletter::Button2Click()
 {
     Memo3->clear();
+    // The rich text goes to the converter in memory: the program's folder may be read-only.
+    const QString rtf = richtext::writeRtf(*RichEdit1->document());
+    std::unique_ptr<TForm_Rtf_Html> converter(new TForm_Rtf_Html(this));
+    converter->rtfInput->setPlainText(rtf);
+    converter->Button2Click();
+    Memo3->setPlainText(converter->memOutput->toPlainText());
 }
 
 // ---------------------------------------------------------------- dataset events
