@@ -121,17 +121,6 @@ void focusOn(const QString& window, const QString& control)
             c->setFocus();
 }
 
-// Suspends the grid's updates while the list is closed and opened again: one redraw at the end.
-struct ControlsDisabled {
-    db::Query* q;
-    explicit ControlsDisabled(db::Query* query)
-        : q(query)
-    {
-        q->disableControls();
-    }
-    ~ControlsDisabled() { q->enableControls(); }
-};
-
 // Our own pictures for the buttons: a rounded tile with a sign on it.
 QIcon tile(const QString& sign, const QColor& colour)
 {
@@ -511,11 +500,10 @@ std::optional<int> TFcrm::responsibleRestriction()
 void TFcrm::FormCreate()
 {
     {
-        ControlsDisabled suspended(Qcrm);
-        Qcrm->close();
-        wholeListSql();
-        Qcrm->open();
+        db::ControlsSuspended suspended(Qcrm);
+        Qcrm->openWith(wholeListSql());
         Qcrm->first();
+        suspended.resume();
     }
     Qhistorico->open();
     Qagenda->open();
@@ -528,21 +516,28 @@ void TFcrm::FormCreate()
         Fpai->statusDate->setText(QStringLiteral("Data: ") + db::formatDate(QDate::currentDate()));
 }
 
-void TFcrm::wholeListSql()
+db::SqlLines TFcrm::wholeListSql()
 {
-    Qcrm->sql().clear();
-    Qcrm->sql().add(QStringLiteral("select * from paciente"));
+    db::SqlLines s;
+    s.add(QStringLiteral("select * from paciente"));
     if (const auto code = responsibleRestriction())
-        Qcrm->sql().add(QStringLiteral("where responsavel=") + QString::number(*code));
-    Qcrm->sql().add(QStringLiteral("order by num_paciente"));
+        s.add(QStringLiteral("where responsavel=") + QString::number(*code));
+    s.add(QStringLiteral("order by num_paciente"));
+    return s;
+}
+
+// The list takes a new statement; when the database refuses it (a character it cannot hold, a
+// text too long, no server) the list stays as it was.
+void TFcrm::showList(const db::SqlLines& sql)
+{
+    db::ControlsSuspended suspended(Qcrm);
+    Qcrm->openWith(sql);
+    suspended.resume();
 }
 
 void TFcrm::cxButton7Click()
 {
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
-    wholeListSql();
-    Qcrm->open();
+    showList(wholeListSql());
 }
 
 void TFcrm::cxButton27Click()
@@ -553,12 +548,9 @@ void TFcrm::cxButton27Click()
 
 void TFcrm::cxButton26Click()
 {
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
     // The text exactly as typed; sqlQuote doubles its apostrophes.
     const QString t = db::sqlQuote(cxbd->text());
-    db::SqlLines& s = Qcrm->sql();
-    s.clear();
+    db::SqlLines s;
     s.add(QStringLiteral("select * from paciente a"));
     s.add(QStringLiteral("where 1=1"));
     if (const auto code = responsibleRestriction())
@@ -575,7 +567,7 @@ void TFcrm::cxButton26Click()
     s.add(QStringLiteral("or(replace(a.cartao_utente,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral("or(replace(a.num_beneficiario,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral(")"));
-    Qcrm->open();
+    showList(s);
 }
 
 void TFcrm::cxButton4Click()
@@ -610,10 +602,7 @@ void TFcrm::cxButton5Click()
     const auto from = age(cxVerticalGrid_da_idade);
     const auto to = age(cxVerticalGrid_a_idade);
 
-    ControlsDisabled suspended(Qcrm);
-    Qcrm->close();
-    db::SqlLines& s = Qcrm->sql();
-    s.clear();
+    db::SqlLines s;
     s.add(QStringLiteral("select * from paciente where 1=1"));
     if (const auto code = responsibleRestriction())
         s.add(QStringLiteral("and responsavel=") + QString::number(*code));
@@ -647,7 +636,7 @@ void TFcrm::cxButton5Click()
     if (g->value(cxVerticalGrid1Nao_Assinou).toBool())
         s.add(QStringLiteral("and ((regra=0) or (regra is null))"));
     s.add(QStringLiteral("order by num_paciente"));
-    Qcrm->open();
+    showList(s);
 }
 
 void TFcrm::FormKeyDown(int key)

@@ -187,7 +187,8 @@ private:
         QString origem;
     };
     void buildUi();
-    void wholeListSql();
+    db::SqlLines wholeListSql();
+    void showList(const db::SqlLines& sql);
     void openCard(int mode);
     void writePendingLog(PendingLog& log);
     QString changeLog(db::Query& q, const QStringList& columns, bool consultation) const;

@@ -133,18 +133,15 @@ void TFpesquisa::cxButton1Click()
         return;
     }
 
-    Qpesquisa->disableControls();
-    struct Resume {
-        db::Query* q;
-        ~Resume() { q->enableControls(); }
-    } resume { Qpesquisa };
-    Qpesquisa->close();
-    Qpesquisa->sql().clear();
-    Qpesquisa->sql().add(QStringLiteral("Select * from paciente"));
-    Qpesquisa->sql().add(condition);
+    db::SqlLines sql;
+    sql.add(QStringLiteral("Select * from paciente"));
+    sql.add(condition);
     if (const auto code = TFcrm::responsibleRestriction())
-        Qpesquisa->sql().add(QStringLiteral("and responsavel=") + QString::number(*code));
-    Qpesquisa->open();
+        sql.add(QStringLiteral("and responsavel=") + QString::number(*code));
+    // A search the database refuses leaves the results of the last one.
+    db::ControlsSuspended suspended(Qpesquisa);
+    Qpesquisa->openWith(sql);
+    suspended.resume();
     if (Qpesquisa->isEmpty())
         ui::Dialogs::information(QStringLiteral("Não foi encontrado nenhum registo!"));
 }

@@ -600,11 +600,12 @@ void TFpai::showChild(QWidget* w)
         sub->setWindowTitle(w->windowTitle());
         sub->setWindowIcon(w->windowIcon().isNull() ? windowIcon() : w->windowIcon());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
-        // A window destroyed directly takes its empty frame with it.
-        QPointer<QMdiSubWindow> frame(sub);
+        // A window destroyed directly takes its empty frame with it. When the frame itself is
+        // being destroyed (it deletes its window) it is no longer a sub-window: nothing to do.
+        QPointer<QObject> frame(sub);
         connect(w, &QObject::destroyed, this, [frame] {
-            if (frame)
-                frame->deleteLater();
+            if (auto* f = qobject_cast<QMdiSubWindow*>(frame.data()))
+                f->deleteLater();
         });
         if (maximised)
             sub->showMaximized();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 #include <stdexcept>
 
 namespace db
@@ -17,16 +18,21 @@ public:
 class DbError : public std::runtime_error
 {
 public:
-    DbError(long iscCode, long sqlCode, const QString& text)
+    DbError(long iscCode, long sqlCode, const QString& text, QVector<long> allCodes = {}, int systemError = 0)
         : std::runtime_error(text.toStdString())
         , code(iscCode)
         , sqlcode(sqlCode)
         , message(text)
+        , codes(allCodes.isEmpty() ? QVector<long> { iscCode } : std::move(allCodes))
+        , osError(systemError)
     {
     }
+    bool has(long iscCode) const { return codes.contains(iscCode); }
     long code;
     long sqlcode;
     QString message;
+    QVector<long> codes; // every ISC code of the status vector, the first one first
+    int osError; // the operating system's error number the status carried, 0 when none
 };
 
 // ISC code given when the database file cannot be opened.

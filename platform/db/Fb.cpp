@@ -13,6 +13,17 @@ void check(const ISC_STATUS* status)
 {
     if (!(status[0] == 1 && status[1] != 0))
         return;
+    // The codes and the system's error number, for the messages users get.
+    QVector<long> codes;
+    int osError = 0;
+    for (const ISC_STATUS* a = status; *a != isc_arg_end && *a != isc_arg_warning;) {
+        const ISC_STATUS kind = a[0];
+        if (kind == isc_arg_gds)
+            codes << long(a[1]);
+        else if (kind == isc_arg_unix && !osError)
+            osError = int(a[1]);
+        a += kind == isc_arg_cstring ? 3 : 2;
+    }
     QString text;
     char buf[1024];
     const ISC_STATUS* p = status;
@@ -27,7 +38,7 @@ void check(const ISC_STATUS* status)
             line = fromWin1252(raw.constData(), int(raw.size()));
         text += line;
     }
-    throw DbError(long(status[1]), long(isc_sqlcode(status)), text);
+    throw DbError(long(status[1]), long(isc_sqlcode(status)), text, codes, osError);
 }
 
 namespace

@@ -1,6 +1,8 @@
 #include "LocationFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace db
@@ -9,9 +11,17 @@ namespace db
 void MemTable::loadFromTextFile(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível abrir o ficheiro \"%1\": %2").arg(path, f.errorString()).toStdString());
+    if (!f.open(QIODevice::ReadOnly)) {
+        // The system's own text would be English: say it in the users' words.
+        const QFileInfo info(path);
+        const QString why = !info.exists() ? QStringLiteral("o ficheiro não existe")
+            : info.isDir()                 ? QStringLiteral("é uma pasta, não um ficheiro")
+            : !info.isReadable()           ? QStringLiteral("não há permissão para o ler")
+                                           : QStringLiteral("não foi possível lê-lo");
+        throw std::runtime_error(QStringLiteral("Não foi possível abrir o ficheiro \"%1\" da pasta \"%2\": %3.")
+                                     .arg(path, QDir::toNativeSeparators(info.absolutePath()), why)
+                                     .toStdString());
+    }
     loadFromText(f.readAll());
 }
 

@@ -313,20 +313,22 @@ static FieldKind kindOf(const XSQLVAR& v, int* size)
     }
 }
 
-void Query::open()
-{
-    if (active())
-        return;
-    if (events.beforeOpen)
-        events.beforeOpen(*this);
-    conn_->ensureConnected();
-
+// What a statement gave: its columns and its rows.
+struct Query::Fetched {
     QVector<QByteArray> rows;
     QStringList names, columns, tables;
     QVector<FieldKind> kinds;
     QVector<int> sizes;
+    QString updateTable, keyField;
+};
+
+Query::Fetched Query::fetch(const QString& sql)
+{
+    conn_->ensureConnected();
+    Fetched f;
     conn_->transaction().run([&](unsigned int* tr) {
-        fb::Statement s(conn_->handlePtr(), tr, sql_.text());
+        f = {};
+        fb::Statement s(conn_->handlePtr(), tr, sql);
         s.bind(paramValues(s.paramNames()));
         s.execute();
         fb::Sqlda& out = s.output();
@@ -334,45 +336,74 @@ void Query::open()
             const XSQLVAR& v = out.var(i);
             QString name = QString::fromUtf8(v.aliasname, v.aliasname_length).toUpper();
             QString base = name;
-            for (int k = 1; names.contains(name); ++k)
+            for (int k = 1; f.names.contains(name); ++k)
                 name = base + QLatin1Char('_') + QString::number(k);
-            names << name;
-            columns << QString::fromUtf8(v.sqlname, v.sqlname_length).toUpper();
-            tables << QString::fromUtf8(v.relname, v.relname_length).toUpper();
+            f.names << name;
+            f.columns << QString::fromUtf8(v.sqlname, v.sqlname_length).toUpper();
+            f.tables << QString::fromUtf8(v.relname, v.relname_length).toUpper();
             int size = 0;
-            kinds << kindOf(v, &size);
-            sizes << size;
+            f.kinds << kindOf(v, &size);
+            f.sizes << size;
         }
         if (s.type() == isc_info_sql_stmt_select || s.type() == isc_info_sql_stmt_select_for_upd) {
             while (s.fetch())
-                rows.append(s.packedRow());
+                f.rows.append(s.packedRow());
         }
     });
+    // Unless told otherwise, posts go to the table of the first column and its primary key; a
+    // query whose SQL now reads another table follows it.
+    f.updateTable = updateTable_;
+    if (!explicitTable_) {
+        f.updateTable.clear();
+        for (const QString& table : f.tables)
+            if (!table.isEmpty()) {
+                f.updateTable = table;
+                break;
+            }
+    }
+    f.keyField = keyField_;
+    if (!explicitKey_)
+        f.keyField = f.updateTable.isEmpty() ? QString() : conn_->primaryKey(f.updateTable);
+    return f;
+}
 
+void Query::open()
+{
+    if (active())
+        return;
+    if (events.beforeOpen)
+        events.beforeOpen(*this);
+    take(fetch(sql_.text()));
+}
+
+void Query::openWith(const SqlLines& sql)
+{
+    checkBrowseMode();
+    Fetched f = fetch(sql.text()); // a refusal leaves everything as it was
+    close();
+    sql_.setText(sql.text());
+    if (events.beforeOpen)
+        events.beforeOpen(*this);
+    take(std::move(f));
+}
+
+void Query::take(Fetched f)
+{
+    const QStringList& names = f.names;
     // Keep the fields when the statement gives the same columns, so bound controls stay valid.
     bool same = fieldList_.size() == names.size();
     for (int i = 0; same && i < names.size(); ++i)
-        same = fieldList_[i]->name() == names[i] && fieldList_[i]->kind() == kinds[i];
+        same = fieldList_[i]->name() == names[i] && fieldList_[i]->kind() == f.kinds[i];
     if (!same) {
         qDeleteAll(fieldList_);
         fieldList_.clear();
         for (int i = 0; i < names.size(); ++i)
-            fieldList_ << new Field(*this, i, names[i], columns[i], tables[i], kinds[i], sizes[i]);
+            fieldList_ << new Field(*this, i, names[i], f.columns[i], f.tables[i], f.kinds[i], f.sizes[i]);
     }
-    // Unless told otherwise, posts go to the table of the first column and its primary key; a
-    // query whose SQL now reads another table follows it.
-    if (!explicitTable_) {
-        updateTable_.clear();
-        for (const QString& table : tables)
-            if (!table.isEmpty()) {
-                updateTable_ = table;
-                break;
-            }
-    }
-    if (!explicitKey_)
-        keyField_ = updateTable_.isEmpty() ? QString() : conn_->primaryKey(updateTable_);
+    updateTable_ = f.updateTable;
+    keyField_ = f.keyField;
 
-    rows_ = std::move(rows);
+    rows_ = std::move(f.rows);
     current_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.isEmpty();

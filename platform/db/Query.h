@@ -12,6 +12,7 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace db
 {
@@ -127,6 +128,10 @@ public:
     void setReadOnly(bool ro) { readOnly_ = ro; }
 
     void open();
+    // Opens on another statement in place of the current one. The new rows are read first: when
+    // that fails the query keeps its statement, rows and current record (a refused search keeps
+    // the list on screen).
+    void openWith(const SqlLines& sql);
     void close();
     bool active() const { return state_ != Inactive; }
     void setActive(bool a) { a ? open() : close(); }
@@ -197,6 +202,9 @@ Q_SIGNALS:
 
 private:
     using Row = QVector<QVariant>;
+    struct Fetched;
+    Fetched fetch(const QString& sql);
+    void take(Fetched f);
     void setState(State s);
     void moveTo(int row);
     void doScroll(int row);
@@ -230,6 +238,33 @@ private:
     int controlsDisabled_ = 0;
     QVector<QPair<int, std::function<void()>>> updateHooks_;
     int nextHookId_ = 0;
+};
+
+// Holds a query's bound controls still while it is closed and opened again, so they are drawn
+// once. resume() lets them follow (an error there reaches the caller); leaving the scope without
+// it, as an error does, lets them follow quietly: no exception leaves a destructor.
+class ControlsSuspended
+{
+public:
+    explicit ControlsSuspended(Query* q)
+        : q_(q)
+    {
+        q_->disableControls();
+    }
+    ~ControlsSuspended()
+    {
+        if (q_)
+            try {
+                q_->enableControls();
+            } catch (...) {
+            }
+    }
+    void resume() { std::exchange(q_, nullptr)->enableControls(); }
+    ControlsSuspended(const ControlsSuspended&) = delete;
+    ControlsSuspended& operator=(const ControlsSuspended&) = delete;
+
+private:
+    Query* q_;
 };
 
 // A dataset as the data-bound controls see it.

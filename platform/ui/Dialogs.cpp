@@ -24,14 +24,21 @@ ModalDriver& driver()
     return d;
 }
 
+QString& currentDetail()
+{
+    static QString d;
+    return d;
+}
+
 QWidget* parentWindow()
 {
     return QApplication::activeWindow();
 }
 
-bool box(QMessageBox::Icon icon, const QString& text, bool yesNo)
+bool box(QMessageBox::Icon icon, const QString& text, bool yesNo, const QString& detail = {})
 {
     QMessageBox b(icon, QApplication::applicationName(), text, QMessageBox::NoButton, parentWindow());
+    b.setInformativeText(detail);
     if (yesNo) {
         QPushButton* yes = b.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);
         b.addButton(QStringLiteral("Não"), QMessageBox::NoRole);
@@ -78,12 +85,20 @@ void Dialogs::confirmation(const QString& text)
         box(QMessageBox::Question, text, false);
 }
 
-void Dialogs::error(const QString& text)
+void Dialogs::error(const QString& text, const QString& detail)
 {
-    if (handler())
+    if (handler()) {
+        currentDetail() = detail;
         handler()(BoxKind::Error, text);
-    else
-        box(QMessageBox::Critical, text, false);
+        currentDetail().clear();
+    } else {
+        box(QMessageBox::Critical, text, false, detail);
+    }
+}
+
+QString Dialogs::detail()
+{
+    return currentDetail();
 }
 
 bool Dialogs::askYesNo(BoxKind kind, const QString& text)

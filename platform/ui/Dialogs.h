@@ -27,7 +27,7 @@ public:
     static void warning(const QString& text);
     static void information(const QString& text);
     static void confirmation(const QString& text); // OK box of the confirmation kind
-    static void error(const QString& text);
+    static void error(const QString& text, const QString& detail = {}); // detail: smaller, below the text
     // kind: Question, Information, Warning or Confirmation (the icon of the Yes/No box).
     static bool askYesNo(BoxKind kind, const QString& text);
     static bool askYesNo(const QString& text) { return askYesNo(BoxKind::Question, text); }
@@ -39,6 +39,7 @@ public:
     using Handler = std::function<Answer(BoxKind kind, const QString& text)>;
     static void setHandler(Handler h); // tests only
     static bool scripted();
+    static QString detail(); // the detail of the box being shown, for a handler
 };
 
 // Shows a dialog modally: exec() in the programs; in tests a driver acts on it and closes it.

@@ -5,16 +5,78 @@
 namespace ui
 {
 
+namespace
+{
+// ISC codes of the errors staff meet, grouped by what they can do about them.
+bool serverUnreachable(const db::DbError& e)
+{
+    for (long c : { 335544721L /* network request */, 335544722L /* connection failed */,
+             335544726L /* error reading from the connection */, 335544727L /* error writing */,
+             335544741L /* connection lost */, 335544856L /* connection shut down */, 335545106L /* engine gone */ })
+        if (e.has(c))
+            return true;
+    return false;
+}
+
+bool updateConflict(const db::DbError& e)
+{
+    for (long c : { 335544336L /* deadlock */, 335544451L /* update conflict */, 335544345L /* lock conflict */,
+             335544510L /* lock time-out */, 335544878L /* concurrent transaction */ })
+        if (e.has(c))
+            return true;
+    return false;
+}
+
+bool readOnlyDatabase(const db::DbError& e)
+{
+    return e.has(335544765L) // update on a read-only database
+        || e.has(335544361L); // update in a read-only transaction
+}
+
+bool readOnlyFile(const db::DbError& e)
+{
+    return e.has(335544352L) && e.message.contains(QLatin1String("read-write"));
+}
+
+bool textTooLong(const db::DbError& e)
+{
+    return e.has(335544914L); // string right truncation
+}
+} // namespace
+
+QString messageFor(const db::DbError& e)
+{
+    if (serverUnreachable(e))
+        return QStringLiteral("Não foi possível comunicar com o servidor da base de dados. Verifique se o servidor "
+                              "está ligado e a rede a funcionar e tente de novo.");
+    if (updateConflict(e))
+        return QStringLiteral(
+            "Este registo foi alterado ao mesmo tempo noutro posto de trabalho. Nada foi gravado: tente de novo.");
+    if (readOnlyDatabase(e))
+        return QStringLiteral("A base de dados só permite leitura: não é possível gravar alterações.");
+    if (readOnlyFile(e))
+        return QStringLiteral("O ficheiro da base de dados só permite leitura: não é possível trabalhar nele. "
+                              "Peça ao responsável pelo servidor que o torne gravável.");
+    if (textTooLong(e))
+        return QStringLiteral("O texto é mais longo do que a base de dados aceita.");
+    return {};
+}
+
 void reportError(const std::exception_ptr& e)
 {
     try {
         std::rethrow_exception(e);
     } catch (const db::Abort&) {
     } catch (const db::DbError& err) {
-        if (err.code == db::isc_io_error_code)
+        if (err.code == db::isc_io_error_code) {
             Dialogs::warning(QStringLiteral("Base de dados não foi encontrada!!"));
-        else
+            return;
+        }
+        const QString text = messageFor(err);
+        if (text.isEmpty())
             Dialogs::error(err.message);
+        else
+            Dialogs::error(text, err.message);
     } catch (const std::exception& err) {
         Dialogs::error(QString::fromUtf8(err.what()));
     } catch (...) {

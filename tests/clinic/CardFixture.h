@@ -54,6 +54,21 @@ inline void retype(QLineEdit* e, const QString& text)
     QTest::keyClick(e, Qt::Key_Return);
 }
 
+// The card shown by the modal driver: it is shown, the test acts on it as a user, then returns.
+inline void onCard(testing::ModalQueue& modals, std::function<void(TFpaciente&)> act)
+{
+    modals.push([act](QDialog& d) {
+        auto* card = qobject_cast<TFpaciente*>(&d);
+        if (!card) {
+            QTest::qFail("the modal window is not the patient card", __FILE__, __LINE__);
+            return int(QDialog::Rejected);
+        }
+        d.show();
+        act(*card);
+        return d.result();
+    });
+}
+
 struct Clinic {
     QString dbPath;
     QString workDir;

@@ -353,6 +353,112 @@ private Q_SLOTS:
         QCOMPARE(Clinic::listed(), before);
     }
 
+    // A search or filter the database refuses shows why and leaves the list as it was.
+    void refusedSearchKeepsTheList_data()
+    {
+        QTest::addColumn<QString>("how"); // "search" or "filter"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("search, character the database cannot hold")
+            << "search" << QStringLiteral("Łódź")
+            << QStringLiteral("O texto contém um carácter que a base de dados não aceita: «Ł».");
+        QTest::newRow("search, text too long") << "search" << QString(9000, QLatin1Char('a'))
+                                               << QStringLiteral("O texto é mais longo do que a base de dados aceita.");
+        QTest::newRow("filter, character the database cannot hold")
+            << "filter" << QStringLiteral("東京")
+            << QStringLiteral("O texto contém um carácter que a base de dados não aceita: «東».");
+    }
+    void refusedSearchKeepsTheList()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        start();
+        typeSearch(QStringLiteral("o"));
+        Fcrm->Qcrm->last();
+        const QString sql = sqlOf(Fcrm->Qcrm);
+        const QList<int> before = Clinic::listed();
+        const int current = Fcrm->Qcrm->recNo();
+        QVERIFY(before.size() > 1);
+
+        DialogScript boxes;
+        boxes.expect(BoxKind::Error, message);
+        if (how == "search") {
+            typeSearch(text);
+        } else {
+            Fcrm->cxVerticalGrid1->setValue(Fcrm->cxVerticalGridLocalidade, text);
+            click(Fcrm->cxButton5);
+        }
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(Fcrm->Qcrm->active());
+        QCOMPARE(sqlOf(Fcrm->Qcrm), sql);
+        QCOMPARE(Clinic::listed(), before);
+        QCOMPARE(Fcrm->Qcrm->recNo(), current);
+        QCOMPARE(Fcrm->cxGrid1DBTableView1->model()->rowCount(), before.size());
+    }
+
+    // The database goes away mid-session: every action says so, ends nothing and loses nothing;
+    // once it is back the next action works.
+    void databaseGoneMidSession()
+    {
+        start();
+        typeSearch(QStringLiteral("o"));
+        const QList<int> before = Clinic::listed();
+        const QString sql = sqlOf(Fcrm->Qcrm);
+        QVERIFY(before.size() > 1);
+
+        // Our attachment is cut and the location now names a server nobody answers on.
+        {
+            const QVariant mine = clinic_.scalar("select current_connection from rdb$database");
+            auto other = testing::TestDb::connect(clinic_.dbPath);
+            other->execute("delete from mon$attachments where mon$attachment_id = ?", { mine });
+        }
+        testing::TestDb::writeIni(clinic_.workDir, QStringLiteral("127.0.0.1/1:") + clinic_.dbPath);
+
+        const QString unreachable = QStringLiteral("Não foi possível comunicar com o servidor da base de dados. "
+                                                   "Verifique se o servidor está ligado e a rede a funcionar e tente "
+                                                   "de novo.");
+        DialogScript boxes;
+        auto expectUnreachable = [&](const char* what, const std::function<void()>& action) {
+            boxes.clear();
+            boxes.expect(BoxKind::Error, unreachable);
+            action();
+            QVERIFY2(boxes.allAnswered(), what);
+            QVERIFY2(boxes.shown().first().detail.contains(QStringLiteral("Unable to complete network request")),
+                qPrintable(boxes.shown().first().detail));
+            QVERIFY2(Fcrm->Qcrm->active(), what);
+            QCOMPARE(Clinic::listed(), before);
+            QCOMPARE(sqlOf(Fcrm->Qcrm), sql);
+        };
+        expectUnreachable("quick search", [] { typeSearch(QStringLiteral("lisboa")); });
+        expectUnreachable("filter", [] {
+            Fcrm->cxVerticalGrid1->setValue(Fcrm->cxVerticalGridLocalidade, QStringLiteral("Lisboa"));
+            click(Fcrm->cxButton5);
+        });
+        expectUnreachable("show all", [] { click(Fcrm->cxButton7); });
+        expectUnreachable("limpar", [] { click(Fcrm->cxButton27); });
+
+        // A change typed meanwhile stays in the record until it can be saved.
+        db::Query* q = Fcrm->Qcrm;
+        q->first();
+        const int num = q->field(QStringLiteral("NUM_PACIENTE")).asInteger();
+        q->edit();
+        q->field(QStringLiteral("PROFISSAO")).setValue(QStringLiteral("Enfermeiro"));
+        expectUnreachable("save", [q] { ui::guarded([q] { q->post(); }); });
+        QCOMPARE(q->state(), db::Query::Edit);
+        QCOMPARE(q->field(QStringLiteral("PROFISSAO")).asString(), QStringLiteral("Enfermeiro"));
+
+        // Back again: the same save and the next search work.
+        testing::TestDb::writeIni(clinic_.workDir, testing::TestDb::location(clinic_.dbPath));
+        boxes.clear();
+        QVERIFY(ui::guarded([q] { q->post(); }));
+        QCOMPARE(clinic_.scalar("select profissao from paciente where num_paciente = ?", { num }).toString(),
+            QStringLiteral("Enfermeiro"));
+        typeSearch(QStringLiteral("conceição"));
+        QCOMPARE(Clinic::listed(), QList<int> { maria });
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     // ---- patient rules through the list's buttons (the card is a stand-in that types and saves)
 
     void editWritesTheChangeLog_data()

@@ -870,8 +870,10 @@ private Q_SLOTS:
         const auto box = boxes.shown().first();
         if (missingFile) {
             QCOMPARE(box.kind, BoxKind::Error);
-            QVERIFY2(box.text.startsWith(QStringLiteral("Não foi possível abrir o ficheiro \"ini.ini\"")),
-                qPrintable(box.text));
+            // In the users' words, with the folder it was looked for in; no system text.
+            QCOMPARE(box.text,
+                QStringLiteral("Não foi possível abrir o ficheiro \"ini.ini\" da pasta \"%1\": o ficheiro não existe.")
+                    .arg(QDir::currentPath()));
         } else {
             QCOMPARE(box.kind, BoxKind::Warning);
             QCOMPARE(box.text, QStringLiteral("Base de dados não foi encontrada!!"));

@@ -4,6 +4,7 @@
 // the consultations tab and refuse the card's options; the duplicate of a consultation.
 
 #include "CardFixture.h"
+#include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 
@@ -29,21 +30,6 @@ namespace
 
 const QString consulta = QStringLiteral("Consulta da Ficha de Paciente");
 const QString semPermissao = QStringLiteral("Não tem permissões para aceder a esta opção!!");
-
-// The card shown by the modal driver: it is shown, the test acts on it as a user, then returns.
-void onCard(ModalQueue& modals, std::function<void(TFpaciente&)> act)
-{
-    modals.push([act](QDialog& d) {
-        auto* card = qobject_cast<TFpaciente*>(&d);
-        if (!card) {
-            QTest::qFail("the modal window is not the patient card", __FILE__, __LINE__);
-            return int(QDialog::Rejected);
-        }
-        d.show();
-        act(*card);
-        return d.result();
-    });
-}
 
 void click(QAbstractButton* b)
 {
@@ -91,7 +77,7 @@ void typeInCell(ui::DBGrid* grid, const QString& field, const QString& text, int
 // Clicks the ellipsis button drawn at the right of a cell.
 void clickEllipsis(ui::DBGrid* grid, const QString& field)
 {
-    const QRect r = clinic::EllipsisDelegate::buttonRect(grid->visualRect(cell(grid, field)));
+    const QRect r = ui::EllipsisDelegate::buttonRect(grid->visualRect(cell(grid, field)));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
 }
 
@@ -837,6 +823,10 @@ private Q_SLOTS:
         if (!history) {
             boxes.expect(BoxKind::Warning, semPermissao); // new consultation
             boxes.expect(BoxKind::Warning, semPermissao); // clinical-history report
+        } else {
+            // The report runs; this clinic keeps no templates.
+            boxes.expect(
+                BoxKind::Warning, QStringLiteral("O ficheiro do relatório não foi encontrado: ficha_medica.fr3"));
         }
         if (!admin)
             boxes.expect(BoxKind::Warning, semPermissao); // LOGS

@@ -158,9 +158,9 @@ private Q_SLOTS:
         }
         if (how == "error") {
             q->events.beforeEdit
-                = [](db::Query&) { throw db::DbError(335544345, -901, QStringLiteral("lock conflict")); };
-            script->expect(BoxKind::Error, QStringLiteral("lock conflict"));
-            script->expect(BoxKind::Error, QStringLiteral("lock conflict"));
+                = [](db::Query&) { throw db::DbError(335544558, -530, QStringLiteral("Operation violates CHECK")); };
+            script->expect(BoxKind::Error, QStringLiteral("Operation violates CHECK"));
+            script->expect(BoxKind::Error, QStringLiteral("Operation violates CHECK"));
         }
         if (how == "noAutoEdit")
             ds.autoEdit = false;

@@ -8,7 +8,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <ibase.h>
 
 using namespace testing;
 
@@ -52,9 +54,31 @@ private Q_SLOTS:
         QCOMPARE(db::readDatabaseLocation(path), expected);
     }
 
-    void missingLocationFileIsAnError()
+    // Staff read why in their own words, never the system's English text.
+    void unopenableLocationFile_data()
     {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, db::readDatabaseLocation(TestDb::tempDir() + "/nao-existe.ini"));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("missing") << QStringLiteral("nao-existe.ini") << QStringLiteral("o ficheiro não existe");
+        QTest::newRow("a folder") << QStringLiteral("pasta.ini") << QStringLiteral("é uma pasta, não um ficheiro");
+    }
+    void unopenableLocationFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        QDir(TestDb::tempDir()).mkpath(QStringLiteral("pasta.ini"));
+        const QString old = QDir::currentPath();
+        QDir::setCurrent(TestDb::tempDir());
+        QString text;
+        try {
+            db::readDatabaseLocation(name);
+        } catch (const std::runtime_error& e) {
+            text = QString::fromUtf8(e.what());
+        }
+        QDir::setCurrent(old);
+        QCOMPARE(text,
+            QStringLiteral("Não foi possível abrir o ficheiro \"%1\" da pasta \"%2\": %3.")
+                .arg(name, TestDb::tempDir(), why));
     }
 
     // The location is read from ini.ini of the working directory before every attempt.
@@ -251,6 +275,102 @@ private Q_SLOTS:
         other.execute("delete from mon$attachments where mon$attachment_id = ?", { mine });
         QCOMPARE(conn->scalar("select 2 from rdb$database").toInt(), 2);
         QVERIFY(conn->scalar("select current_connection from rdb$database") != mine);
+    }
+
+    // The database errors staff meet read as Portuguese messages; the server's text stays as the
+    // box's detail. A refused post leaves the record in edit, ready to be saved again.
+    void databaseErrorsInPortuguese_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("detail"); // a piece of the server's own text
+        QTest::newRow("server unreachable")
+            << "dead port"
+            << "Não foi possível comunicar com o servidor da base de dados. Verifique se o servidor está ligado e a "
+               "rede a funcionar e tente de novo."
+            << "Unable to complete network request";
+        const QString conflict = QStringLiteral(
+            "Este registo foi alterado ao mesmo tempo noutro posto de trabalho. Nada foi gravado: tente de novo.");
+        QTest::newRow("update conflict") << "conflict" << conflict << "update conflicts with concurrent update";
+        QTest::newRow("read-only database") << "read-only database"
+                                            << "A base de dados só permite leitura: não é possível gravar alterações."
+                                            << "read-only database";
+        QTest::newRow("read-only file") << "read-only file"
+                                        << "O ficheiro da base de dados só permite leitura: não é possível trabalhar "
+                                           "nele. Peça ao responsável pelo servidor que o torne gravável."
+                                        << "read-write access";
+        QTest::newRow("text too long") << "long text"
+                                       << "O texto é mais longo do que a base de dados aceita."
+                                       << "string right truncation";
+    }
+    void databaseErrorsInPortuguese()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        QFETCH(QString, detail);
+        const QString path = TestDb::freshCopy();
+        conn = TestDb::connect(path);
+        conn->execute("insert into grupo (id, descricao) values (0, 'Fisioterapia')");
+        conn->execute("insert into paciente (num_paciente, nome) values (0, 'Ana')");
+        if (cause == "read-only database" || cause == "read-only file") {
+            conn->disconnect();
+            if (cause == "read-only database")
+                QCOMPARE(QProcess::execute(QStringLiteral("gfix"),
+                             { "-user", "SYSDBA", "-password", TAVOMERA_DB_PASSWORD, "-mode", "read_only",
+                                 TestDb::location(path) }),
+                    0);
+            else
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        }
+        if (cause == "dead port") {
+            conn->disconnect();
+            conn->beforeConnect = [path](db::Connection& c) { c.databaseName = QStringLiteral("127.0.0.1/1:") + path; };
+        }
+
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo");
+        auto other = TestDb::connect(path);
+        DialogScript boxes;
+        boxes.setLenient(true);
+        bool ok = true;
+        if (cause == "long text") {
+            ok = ui::guarded([&] {
+                conn->scalar("select count(*) from paciente where trataacentos(nome) containing trataacentos("
+                    + db::sqlQuote(QString(9000, QLatin1Char('a'))) + ")");
+            });
+        } else if (cause == "dead port" || cause == "read-only file") {
+            ok = ui::guarded([&] { q.open(); });
+        } else {
+            q.open();
+            q.edit();
+            q.field("DESCRICAO").setValue(QStringLiteral("Osteopatia"));
+            if (cause == "conflict") {
+                // Another workstation changes the row and holds it while this one saves.
+                conn->transaction().lockTimeoutSeconds = 1;
+                other->transaction().run([&](unsigned int* tr) {
+                    const QByteArray sql = "update grupo set descricao = 'Pilates'";
+                    ISC_STATUS_ARRAY st;
+                    isc_dsql_execute_immediate(st, other->handlePtr(), tr, 0, sql.constData(), 3, nullptr);
+                    db::checkStatus(st);
+                    ok = ui::guarded([&] { q.post(); });
+                });
+            } else {
+                ok = ui::guarded([&] { q.post(); });
+            }
+            QCOMPARE(q.state(), db::Query::Edit);
+            QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Osteopatia"));
+        }
+        QVERIFY(!ok);
+        QCOMPARE(boxes.shown().size(), 1);
+        QCOMPARE(boxes.shown().first().kind, ui::BoxKind::Error);
+        QCOMPARE(boxes.shown().first().text, message);
+        QVERIFY2(boxes.shown().first().detail.contains(detail), qPrintable(boxes.shown().first().detail));
+
+        if (cause == "conflict") {
+            // Saved again once the other workstation is done: nothing typed was lost.
+            QVERIFY(ui::guarded([&] { q.post(); }));
+            QCOMPARE(other->scalar("select descricao from grupo").toString(), QStringLiteral("Osteopatia"));
+        }
     }
 
     // A scratch query given another statement writes to the table that statement reads.

@@ -2,6 +2,7 @@
 // datasets over live queries that printing must not move.
 
 #include "DialogScript.h"
+#include "PdfText.h"
 #include "TestDb.h"
 #include "db/Query.h"
 #include "reports/Preview.h"
@@ -9,7 +10,6 @@
 
 #include <QComboBox>
 #include <QFile>
-#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -68,15 +68,6 @@ std::shared_ptr<TableDataSet> people()
     ds->addRow({ "Bruno", 1234.5, QDate(2024, 4, 1), 3, QVariant(), "Entorse" });
     ds->addRow({ "Célia", 2.0, QDate(2024, 5, 9), 1, QVariant(), "Tendinite" });
     return ds;
-}
-
-QString pdfText(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), pdf, QStringLiteral("-") });
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return QStringLiteral("pdftotext failed: ") + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -367,7 +358,7 @@ void TestReports::pdfReadsBack()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("saida.pdf"));
     p.exportPdf(path);
-    const QString text = pdfText(path);
+    const QString text = testing::pdfText(path);
     QVERIFY2(!text.trimmed().isEmpty(), "the PDF holds no text");
     for (const char* expected :
         { "Listagem de Patologias — acentuação", "Ana 12,5", "Bruno 1234,5", "Célia 2", "Página 1" })
@@ -406,7 +397,7 @@ void TestReports::previewNavigatesAndExports()
     script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
     preview.btnPdf->click();
     QVERIFY(script.allAnswered());
-    const QString text = pdfText(path + QStringLiteral(".pdf"));
+    const QString text = testing::pdfText(path + QStringLiteral(".pdf"));
     QVERIFY2(
         text.contains(QStringLiteral("linha 1\n")) && text.contains(QStringLiteral("linha 200")), qPrintable(text));
 }

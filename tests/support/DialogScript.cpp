@@ -33,7 +33,7 @@ QString kindName(ui::BoxKind k)
 DialogScript::DialogScript()
 {
     ui::Dialogs::setHandler([this](ui::BoxKind kind, const QString& text) {
-        shown_.append({ kind, text });
+        shown_.append({ kind, text, ui::Dialogs::detail() });
         if (lenient_ && expected_.isEmpty())
             return ui::Answer { true, {}, {} };
         if (expected_.isEmpty()) {

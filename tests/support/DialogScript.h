@@ -21,6 +21,7 @@ public:
     struct Shown {
         ui::BoxKind kind;
         QString text;
+        QString detail; // an error box's smaller text (the server's own)
     };
     // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`,
     // the colour dialog the colour named by `reply`.
