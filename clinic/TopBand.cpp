@@ -70,4 +70,13 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
     return b;
 }
 
+void placeFromRight(int width, QLabel* blank, QLabel* first, QLabel* prior, QLabel* next, QLabel* last)
+{
+    last->move(width - 59, last->y());
+    next->move(width - 93, next->y());
+    prior->move(width - 134, prior->y());
+    first->move(width - 170, first->y());
+    blank->move(width - 425, blank->y());
+}
+
 } // namespace clinic

@@ -27,4 +27,8 @@ struct TopBand {
 // nameObject / titleObject: the component names the window gives the two pictures.
 TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameObject, const QString& titleObject);
 
+// Places the blank picture and the four navigation pictures at their distances from the right
+// edge of a window `width` pixels wide.
+void placeFromRight(int width, QLabel* blank, QLabel* first, QLabel* prior, QLabel* next, QLabel* last);
+
 } // namespace clinic

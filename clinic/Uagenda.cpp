@@ -1,4 +1,5 @@
 #include "Uagenda.h"
+#include "Pictures.h"
 #include "TopBand.h"
 
 #include "BookingLinks.h"
@@ -100,25 +101,6 @@ QVariant setting(const char* column)
     return f ? f->value() : QVariant();
 }
 
-// Our own pictures for the buttons: a rounded tile with a sign on it.
-QIcon tile(const QString& sign, const QColor& colour)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(sign.size() > 2 ? 10 : 16);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
-    return QIcon(pm);
-}
-
 // A person on a rounded tile: the patient card.
 QIcon personTile(const QColor& colour)
 {
@@ -160,20 +142,6 @@ QIcon calendarTile(const QColor& colour, const QString& sign)
     p.setFont(f);
     p.drawText(QRectF(4, 13, 24, 15), Qt::AlignCenter, sign);
     return QIcon(pm);
-}
-
-QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 28));
-    b->setFixedSize(34, 32);
-    b->setToolTip(hint);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setAutoDefault(false);
-    return b;
 }
 
 QPushButton* textButton(QWidget* parent, const QString& name, const QString& text, const QIcon& icon = {})
@@ -914,11 +882,7 @@ void TFagenda::resizeEvent(QResizeEvent* e)
 void TFagenda::FormResize()
 {
     const int w = width();
-    Image7->move(w - 425, Image7->y());
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
+    placeFromRight(w, Image7, Image3, Image4, Image5, Image6);
 }
 
 void TFagenda::keyPressEvent(QKeyEvent* e)

@@ -1,6 +1,7 @@
 // The patient list: the shared patient and consultation-record cursors with their rules, the
 // quick search, the filter panel and the export to Excel.
 #include "Ucrm.h"
+#include "Pictures.h"
 #include "TopBand.h"
 #include "richtext/Rtf.h"
 
@@ -121,25 +122,6 @@ void focusOn(const QString& window, const QString& control)
             c->setFocus();
 }
 
-// Our own pictures for the buttons: a rounded tile with a sign on it.
-QIcon tile(const QString& sign, const QColor& colour)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(sign.size() > 2 ? 10 : 16);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
-    return QIcon(pm);
-}
-
 // The sex pictures: a blue circle for male, a pink one for female, with the sign.
 QIcon sexPicture(bool male)
 {
@@ -157,19 +139,6 @@ QIcon sexPicture(bool male)
     p.setFont(f);
     p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, male ? QStringLiteral("♂") : QStringLiteral("♀"));
     return QIcon(pm);
-}
-
-QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
-{
-    auto* b = new QPushButton(parent);
-    b->setObjectName(name);
-    b->setIcon(icon);
-    b->setIconSize(QSize(28, 28));
-    b->setFixedSize(34, 32);
-    b->setToolTip(hint);
-    b->setFlat(true);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
 }
 
 } // namespace
@@ -455,10 +424,7 @@ void TFcrm::closeEvent(QCloseEvent* e)
 {
     // The list lives until the program ends: closing it only minimises it.
     e->ignore();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->showMinimized();
-    else
-        showMinimized();
+    ui::minimiseWindow(this);
 }
 
 void TFcrm::resizeEvent(QResizeEvent* e)
@@ -472,11 +438,7 @@ void TFcrm::FormResize()
     const int w = width();
     if (!Image6)
         return;
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
-    Image7->move(w - 425, Image7->y());
+    placeFromRight(w, Image7, Image3, Image4, Image5, Image6);
 }
 
 QTime TFcrm::cxDBTimeEdit1() const

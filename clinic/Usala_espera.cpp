@@ -20,7 +20,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1085,156 +1084,34 @@ void TFsala_espera::Image6Click()
 // ---------------------------------------------------------------------------------------------
 // Print-out
 
-namespace
+ui::GridPrint TFsala_espera::gridPrint() const
 {
-// Page layout of the list, in millimetres.
-constexpr double marginTop = 12.7, marginBottom = 12.7, marginLeft = 7.1, marginRight = 7.4;
-constexpr double headerFooter = 6.35;
-} // namespace
-
-void TFsala_espera::setupPage(QPrinter& printer)
-{
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
-        QMarginsF(marginLeft, marginTop, marginRight, marginBottom), QPageLayout::Millimeter));
-    // The header and the footer lie inside the margins: the painter works on the whole sheet.
-    printer.setFullPage(true);
+    ui::GridPrint g(cxGrid1);
+    g.title = reportTitle;
+    g.headerText = QStringLiteral("Data: ") + now().date().toString(QStringLiteral("dd/MM/yyyy"));
+    g.page.orientation = QPageLayout::Landscape;
+    g.page.margins = QMarginsF(7.1, 12.7, 7.4, 12.7);
+    // The status prints as a square of its colour.
+    g.paintCell = [this](QPainter& p, const QRectF& cell, int row, int column) {
+        if (column != WaitingList::Cor)
+            return false;
+        const QColor colour = WaitingList::statusColour(dxsala_espera->at(row).cor);
+        if (colour.isValid()) {
+            const double side = std::min(cell.height(), cell.width()) * 0.6;
+            const QRectF square(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
+            p.fillRect(square, colour);
+            p.setPen(QPen(colour.darker(140), 0));
+            p.drawRect(square);
+        }
+        return true;
+    };
+    return g;
 }
 
 void TFsala_espera::cxButton2Click()
 {
     reportTitle = QStringLiteral("Listagem de Sala Espera [") + nome_utilizador + QStringLiteral("]");
-    QPrinter printer(QPrinter::HighResolution);
-    setupPage(printer);
-    printer.setDocName(reportTitle);
-    QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(reportTitle);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-        [this](QPrinter* p) { ui::guarded([&] { printGrid(*p); }); });
-    ui::showModal(preview);
-}
-
-void TFsala_espera::printGrid(QPrinter& printer)
-{
-    QPainter p;
-    if (!p.begin(&printer))
-        throw std::runtime_error("Não foi possível imprimir.");
-
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const double mm = printer.resolution() / 25.4;
-    const QRectF body(paper.left() + marginLeft * mm, paper.top() + marginTop * mm,
-        paper.width() - (marginLeft + marginRight) * mm, paper.height() - (marginTop + marginBottom) * mm);
-    const QRectF headerBand(
-        body.left(), paper.top() + headerFooter * mm, body.width(), (marginTop - headerFooter) * mm);
-    const QRectF footerBand(
-        body.left(), paper.bottom() - marginBottom * mm, body.width(), (marginBottom - headerFooter) * mm);
-
-    QFont text(QStringLiteral("DejaVu Sans"));
-    text.setPointSizeF(8);
-    QFont heading = text;
-    heading.setBold(true);
-    QFont title = text;
-    title.setPointSizeF(12);
-    title.setBold(true);
-
-    // The visible columns, their widths fitted to the page.
-    QVector<int> columns;
-    double total = 0;
-    for (int c = 0; c < WaitingList::ColumnCount; ++c)
-        if (!cxGrid1->isColumnHidden(c)) {
-            columns << c;
-            total += std::max(1, cxGrid1->columnWidth(c));
-        }
-    QVector<double> widths;
-    for (int c : columns)
-        widths << body.width() * std::max(1, cxGrid1->columnWidth(c)) / total;
-
-    p.setFont(text);
-    const double rowHeight = QFontMetricsF(text, &printer).height() * 1.6;
-    const double titleHeight = QFontMetricsF(title, &printer).height() * 2.0;
-    const int rows = dxsala_espera->count();
-    const int firstPageRows = std::max(1, int((body.height() - titleHeight - rowHeight) / rowHeight));
-    const int otherPageRows = std::max(1, int((body.height() - rowHeight) / rowHeight));
-    const int pages = rows <= firstPageRows ? 1 : 1 + int(std::ceil(double(rows - firstPageRows) / otherPageRows));
-    const QString printed = QStringLiteral("Data: ") + now().date().toString(QStringLiteral("dd/MM/yyyy"));
-    const QPen grid(QColor(0xA0, 0xA0, 0xA0), 0);
-
-    int next = 0;
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1)
-            printer.newPage();
-        p.setFont(text);
-        p.setPen(Qt::black);
-        p.drawText(headerBand, Qt::AlignRight | Qt::AlignVCenter, printed);
-        p.drawText(
-            footerBand, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("Página %1 de %2").arg(page).arg(pages));
-
-        double y = body.top();
-        if (page == 1) {
-            p.setFont(title);
-            p.drawText(QRectF(body.left(), y, body.width(), titleHeight), Qt::AlignCenter, reportTitle);
-            y += titleHeight;
-        }
-        // Column captions.
-        p.setFont(heading);
-        double x = body.left();
-        for (int k = 0; k < columns.size(); ++k) {
-            const QRectF cell(x, y, widths[k], rowHeight);
-            p.fillRect(cell, QColor(0xE8, 0xE8, 0xE8));
-            p.setPen(grid);
-            p.drawRect(cell);
-            p.setPen(Qt::black);
-            p.drawText(cell.adjusted(1.5 * mm, 0, -1.5 * mm, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                dxsala_espera->headerData(columns[k], Qt::Horizontal, Qt::DisplayRole).toString());
-            x += widths[k];
-        }
-        y += rowHeight;
-
-        p.setFont(text);
-        const int capacity = page == 1 ? firstPageRows : otherPageRows;
-        for (int n = 0; n < capacity && next < rows; ++n, ++next) {
-            const WaitingRow& r = dxsala_espera->at(next);
-            x = body.left();
-            for (int k = 0; k < columns.size(); ++k) {
-                const QRectF cell(x, y, widths[k], rowHeight);
-                p.setPen(grid);
-                p.drawRect(cell);
-                const int c = columns[k];
-                if (c == WaitingList::Cor) {
-                    const QColor colour = WaitingList::statusColour(r.cor);
-                    if (colour.isValid()) {
-                        const double side = std::min(cell.height(), cell.width()) * 0.6;
-                        const QRectF square(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
-                        p.fillRect(square, colour);
-                        p.setPen(QPen(colour.darker(140), 0));
-                        p.drawRect(square);
-                    }
-                } else if (c == WaitingList::Consultado || c == WaitingList::Alta) {
-                    const double side = rowHeight * 0.55;
-                    const QRectF box(cell.center().x() - side / 2, cell.center().y() - side / 2, side, side);
-                    p.setPen(QPen(Qt::black, 0));
-                    p.setBrush(Qt::NoBrush);
-                    p.drawRect(box);
-                    const bool ticked = c == WaitingList::Consultado ? r.consulta_concluida == 1 : r.alta.toInt() == 1;
-                    if (ticked) {
-                        p.setPen(QPen(Qt::black, side * 0.15));
-                        QPainterPath tick;
-                        tick.moveTo(box.left() + side * 0.2, box.top() + side * 0.55);
-                        tick.lineTo(box.left() + side * 0.42, box.top() + side * 0.78);
-                        tick.lineTo(box.left() + side * 0.82, box.top() + side * 0.22);
-                        p.drawPath(tick);
-                    }
-                } else {
-                    p.setPen(Qt::black);
-                    const Qt::Alignment align = c == WaitingList::Num_Paciente ? Qt::AlignRight : Qt::AlignLeft;
-                    p.drawText(cell.adjusted(1.5 * mm, 0, -1.5 * mm, 0), align | Qt::AlignVCenter,
-                        WaitingList::displayText(r, c));
-                }
-                x += widths[k];
-            }
-            y += rowHeight;
-        }
-    }
-    p.end();
+    gridPrint().preview(this);
 }
 
 } // namespace clinic

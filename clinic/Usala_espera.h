@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Query.h"
+#include "ui/PrintPreview.h"
 
 #include <QAbstractTableModel>
 #include <QDateTime>
@@ -193,10 +194,8 @@ public:
     // The day shown.
     QDate chosenDate() const;
 
-    // The print-out of the grid, on the preview's printer (or any other, such as a PDF file).
-    void printGrid(QPrinter& printer);
-    // A4 landscape with the window's margins.
-    static void setupPage(QPrinter& printer);
+    // The print-out of the grid: A4 landscape with the window's margins, title and date.
+    ui::GridPrint gridPrint() const;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 namespace ui
@@ -38,6 +39,57 @@ QString css(const QColor& c)
 }
 
 } // namespace
+
+QString currencyText(const QVariant& value)
+{
+    if (isNull(value))
+        return {};
+    // Thousands grouped with dots, as the clinic's grids show them.
+    QString s = QString::number(std::abs(value.toDouble()), 'f', 2);
+    QString whole = s.left(s.size() - 3);
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    const bool negative = value.toDouble() < 0 && s != QStringLiteral("0.00");
+    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + s.right(2) + QStringLiteral(" €");
+}
+
+// The band under the rows that shows the column sums, aligned with the columns.
+class GridFooter : public QWidget
+{
+public:
+    explicit GridFooter(DBGrid* grid)
+        : QWidget(grid)
+        , grid_(grid)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, colours::buttonFace);
+        p.setColor(QPalette::WindowText, Qt::black);
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(QColor(0xA0, 0xA0, 0xA0));
+        p.drawLine(0, 0, width(), 0);
+        QHeaderView* h = grid_->horizontalHeader();
+        for (int c = 0; c < grid_->declaredColumnCount(); ++c) {
+            if (grid_->isColumnHidden(c))
+                continue;
+            const QString t = grid_->footerText(c);
+            if (t.isEmpty())
+                continue;
+            const QRect cell(h->sectionViewportPosition(c), 1, h->sectionSize(c), height() - 1);
+            p.setPen(Qt::black);
+            p.drawText(cell.adjusted(3, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+        }
+    }
+
+private:
+    DBGrid* grid_;
+};
 
 // ---------------------------------------------------------------- QueryModel
 
@@ -312,6 +364,87 @@ DBGrid::DBGrid(QWidget* parent)
         if (!applying_ && i >= 0 && i < model_->columns().size() && size > 0)
             model_->column(i).width = size;
     });
+}
+
+void DBGrid::setColumnCurrency(int column)
+{
+    GridColumn& c = model_->column(column);
+    c.display = [](const QVariant& v, int) { return currencyText(v); };
+    c.footerDisplay = [](double sum) { return currencyText(sum); };
+    c.alignment = Qt::AlignRight;
+    model_->columnsChanged();
+}
+
+void DBGrid::setFooterVisible(bool on)
+{
+    footerVisible_ = on;
+    if (on && !footer_) {
+        footer_ = new GridFooter(this);
+        const auto repaint = [this] {
+            if (footer_)
+                footer_->update();
+        };
+        connect(model_, &QAbstractItemModel::modelReset, footer_, repaint);
+        connect(model_, &QAbstractItemModel::dataChanged, footer_, repaint);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, footer_, repaint);
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, footer_, repaint);
+    }
+    if (footer_)
+        footer_->setVisible(on);
+    updateGeometries();
+}
+
+void DBGrid::setColumnFooterSum(int column, bool on)
+{
+    model_->column(column).footerSum = on;
+    if (footer_)
+        footer_->update();
+}
+
+QVariant DBGrid::footerValue(int column) const
+{
+    if (column < 0 || column >= model_->columns().size() || !model_->columns()[column].footerSum)
+        return {};
+    double sum = 0;
+    for (int r = 0; r < model_->rowCount(); ++r)
+        sum += model_->value(r, column).toDouble();
+    return sum;
+}
+
+QString DBGrid::footerText(int column) const
+{
+    const QVariant v = footerValue(column);
+    if (v.isNull())
+        return {};
+    const GridColumn& c = model_->columns()[column];
+    if (c.footerDisplay)
+        return c.footerDisplay(v.toDouble());
+    return text::display(v, db::FieldKind::Float);
+}
+
+QStringList DBGrid::footerTexts() const
+{
+    QStringList out;
+    const auto& declared = model_->columns();
+    for (int i = 0; i < declared.size(); ++i)
+        if (!isColumnHidden(i) && declared[i].visible)
+            out << footerText(i);
+    return out;
+}
+
+void DBGrid::updateGeometries()
+{
+    QTableView::updateGeometries();
+    if (placingFooter_ || !footer_)
+        return;
+    placingFooter_ = true;
+    const QMargins m = viewportMargins();
+    const int h = footerVisible_ ? fontMetrics().height() + 8 : 0;
+    if (m.bottom() != h)
+        setViewportMargins(m.left(), m.top(), m.right(), h);
+    const QRect vp = viewport()->geometry();
+    footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
+    placingFooter_ = false;
 }
 
 void DBGrid::setDataSource(db::DataSource* ds)

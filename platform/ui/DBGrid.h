@@ -32,7 +32,15 @@ struct GridColumn {
     bool editable = false; // edited in the cell (the dataset goes into edit)
     Qt::Alignment alignment = {}; // default: numbers right, the rest left
     DisplayFn display; // optional display text
+    bool footerSum = false; // the footer shows the sum of the column's values
+    std::function<QString(double sum)> footerDisplay; // how the sum is shown (default: as the cells)
 };
+
+// An amount in euros as the grids show it: thousands separated by dots, a decimal comma, two
+// decimals, a blank and the euro sign ("-1.234,50 €"); empty for null.
+QString currencyText(const QVariant& value);
+
+class GridFooter;
 
 // The dataset's rows as a table of the declared columns. Resets only on rowsReset; a changed
 // row gives dataChanged for that row.
@@ -104,6 +112,16 @@ public:
     int declaredColumnCount() const { return model_->columns().size(); }
     const GridColumn& declaredColumn(int i) const { return model_->columns()[i]; }
     void clearColumns();
+    // Amounts in euros (currencyText), right-aligned; the footer sum is shown the same way.
+    void setColumnCurrency(int column);
+
+    // The footer: a band under the rows with the sums of the columns that have one.
+    void setFooterVisible(bool on);
+    bool footerVisible() const { return footerVisible_; }
+    void setColumnFooterSum(int column, bool on = true);
+    QVariant footerValue(int column) const; // the sum (double); null when the column has none
+    QString footerText(int column) const;
+    QStringList footerTexts() const; // the visible columns' footer texts, in order
 
     // Typing letters moves to the first row whose text in the focused column starts with them
     // (no case, no accents); a pause of a second and a half starts a new search.
@@ -138,6 +156,7 @@ Q_SIGNALS:
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
 
 protected:
+    void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -152,6 +171,9 @@ private:
     QElapsedTimer lastKey_;
     int syncing_ = 0;
     bool applying_ = false;
+    bool footerVisible_ = false;
+    bool placingFooter_ = false;
+    GridFooter* footer_ = nullptr;
 };
 
 } // namespace ui

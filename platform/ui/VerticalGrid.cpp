@@ -2,10 +2,12 @@
 
 #include "DataWidgets.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +37,7 @@ int VerticalGrid::addRow(RowKind kind, const QString& caption, QWidget* editor)
     auto* item = new QTreeWidgetItem;
     item->setText(0, caption);
     if (kind == Category) {
+        label_ = nullptr;
         QFont f = item->font(0);
         f.setBold(true);
         item->setFont(0, f);
@@ -44,6 +47,9 @@ int VerticalGrid::addRow(RowKind kind, const QString& caption, QWidget* editor)
         item->setFirstColumnSpanned(true);
         category_ = item;
         item->setExpanded(true);
+    } else if (label_) {
+        label_->addChild(item);
+        label_->setExpanded(true);
     } else if (category_) {
         category_->addChild(item);
         category_->setExpanded(true);
@@ -110,6 +116,82 @@ int VerticalGrid::addNumberRow(const QString& caption, int decimals)
     return row;
 }
 
+int VerticalGrid::addButtonRow(const QString& caption)
+{
+    auto* e = new QLineEdit;
+    e->setFrame(false);
+    auto* ellipsis = e->addAction(QIcon(), QLineEdit::TrailingPosition);
+    ellipsis->setText(QStringLiteral("..."));
+    ellipsis->setToolTip(QStringLiteral("..."));
+    {
+        // An ellipsis drawn here: the platform's icon theme may have none.
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setBrush(Qt::black);
+        p.setPen(Qt::NoPen);
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(3.5 + i * 4.5, 11.5), 1.3, 1.3);
+        ellipsis->setIcon(QIcon(pm));
+    }
+    const int row = addRow(Button, caption, e);
+    connect(e, &QLineEdit::textChanged, this, [this, row] { Q_EMIT valueChanged(row); });
+    connect(ellipsis, &QAction::triggered, this, [this, row] { Q_EMIT buttonClicked(row); });
+    return row;
+}
+
+int VerticalGrid::addPictureComboRow(const QString& caption, const QList<PictureItem>& items)
+{
+    auto* e = new QComboBox;
+    e->setFrame(false);
+    for (const PictureItem& i : items)
+        e->addItem(i.icon, i.text, i.value);
+    e->setCurrentIndex(-1);
+    const int row = addRow(Picture, caption, e);
+    connect(e, &QComboBox::currentIndexChanged, this, [this, row] { Q_EMIT valueChanged(row); });
+    return row;
+}
+
+int VerticalGrid::addLookupRow(
+    const QString& caption, db::DataSource* list, const QString& keyField, const QString& displayField)
+{
+    auto* e = new DBLookupCombo;
+    e->setFrame(false);
+    e->setListSource(list, keyField, { displayField });
+    const int row = addRow(Lookup, caption, e);
+    connect(e, &DBLookupCombo::keyValueChanged, this, [this, row] { Q_EMIT valueChanged(row); });
+    return row;
+}
+
+int VerticalGrid::addLabelRow(const QString& caption)
+{
+    const int row = addRow(Label, caption, nullptr);
+    label_ = rows_[row].item;
+    return row;
+}
+
+void VerticalGrid::endLabelRow()
+{
+    label_ = nullptr;
+}
+
+void VerticalGrid::setRowVisible(int row, bool visible)
+{
+    if (row >= 0 && row < rows_.size())
+        rows_[row].item->setHidden(!visible);
+}
+
+bool VerticalGrid::isRowVisible(int row) const
+{
+    return row >= 0 && row < rows_.size() && !rows_[row].item->isHidden();
+}
+
+void VerticalGrid::focusRow(int row)
+{
+    if (QWidget* e = editor(row))
+        e->setFocus(Qt::OtherFocusReason);
+}
+
 int VerticalGrid::rowCount() const
 {
     return int(rows_.size());
@@ -136,10 +218,15 @@ QVariant VerticalGrid::value(int row) const
         return {};
     const Row& r = rows_[row];
     switch (r.kind) {
-    case Text: {
+    case Text:
+    case Button: {
         const QString t = static_cast<QLineEdit*>(r.editor)->text();
         return t.isEmpty() ? QVariant() : QVariant(t);
     }
+    case Picture:
+        return static_cast<QComboBox*>(r.editor)->currentData();
+    case Lookup:
+        return static_cast<DBLookupCombo*>(r.editor)->keyValue();
     case Date: {
         auto* e = static_cast<DBDateEdit*>(r.editor);
         // What is typed counts even before the editor loses focus.
@@ -172,10 +259,13 @@ QString VerticalGrid::text(int row) const
     const Row& r = rows_[row];
     switch (r.kind) {
     case Text:
+    case Button:
     case Date:
     case Number:
         return static_cast<QLineEdit*>(r.editor)->text().trimmed();
     case Combo:
+    case Picture:
+    case Lookup:
         return static_cast<QComboBox*>(r.editor)->currentText();
     case Check:
         return static_cast<QCheckBox*>(r.editor)->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
@@ -197,7 +287,16 @@ void VerticalGrid::setValue(int row, const QVariant& v)
     const Row& r = rows_[row];
     switch (r.kind) {
     case Text:
+    case Button:
         static_cast<QLineEdit*>(r.editor)->setText(v.toString());
+        break;
+    case Picture: {
+        auto* c = static_cast<QComboBox*>(r.editor);
+        c->setCurrentIndex(v.isNull() ? -1 : c->findData(v));
+        break;
+    }
+    case Lookup:
+        static_cast<DBLookupCombo*>(r.editor)->setKeyValue(v);
         break;
     case Date:
         static_cast<DBDateEdit*>(r.editor)->setDate(v.toDate());
@@ -228,7 +327,14 @@ void VerticalGrid::clear()
         const Row& r = rows_[i];
         switch (r.kind) {
         case Text:
+        case Button:
             static_cast<QLineEdit*>(r.editor)->clear();
+            break;
+        case Picture:
+            static_cast<QComboBox*>(r.editor)->setCurrentIndex(-1);
+            break;
+        case Lookup:
+            static_cast<DBLookupCombo*>(r.editor)->clearKey();
             break;
         case Date:
             static_cast<DBDateEdit*>(r.editor)->clear();

@@ -1,6 +1,7 @@
 #include "Windows.h"
 
 #include <QApplication>
+#include <QMdiSubWindow>
 #include <QWidget>
 
 namespace ui
@@ -19,6 +20,14 @@ QWidget* findWindow(const QString& name)
         if (w->property("tavomeraWindow").toBool() && w->objectName().compare(name, Qt::CaseInsensitive) == 0)
             return w;
     return nullptr;
+}
+
+void minimiseWindow(QWidget* w)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+        sub->showMinimized();
+    else
+        w->showMinimized();
 }
 
 } // namespace ui

@@ -11,6 +11,8 @@ namespace ui
 void markWindow(QWidget* w, const QString& name);
 // The window of that component name (case-insensitive) that exists now, or null.
 QWidget* findWindow(const QString& name);
+// Minimises a window, or the MDI frame that holds it.
+void minimiseWindow(QWidget* w);
 inline bool windowExists(const QString& name)
 {
     return findWindow(name) != nullptr;

@@ -64,11 +64,12 @@ struct Clinic : testing::MainSession {
         QVERIFY(Fcrm == nullptr);
     }
 
-    // The patient numbers Qcrm holds, in its order.
-    static QList<int> listed()
+    // The patient numbers a patient query holds (the list's Qcrm by default), in its order.
+    static QList<int> listed(db::Query* q = nullptr)
     {
         QList<int> out;
-        db::Query* q = Fcrm->Qcrm;
+        if (!q)
+            q = Fcrm->Qcrm;
         if (!q->active())
             return out;
         const int col = q->field(QStringLiteral("NUM_PACIENTE")).index();

@@ -4,6 +4,7 @@
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 
+#include "ReadBack.h"
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -11,11 +12,11 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
-#include <freexl.h>
 
 using namespace crmtest;
 using clinic::TFcrm;
 using testing::DialogScript;
+using testing::XlsFile;
 using ui::BoxKind;
 
 Q_DECLARE_METATYPE(QList<int>)
@@ -51,54 +52,6 @@ struct FakeCard {
         label->setObjectName(QStringLiteral("Label16"));
         label->setText(QStringLiteral("antes"));
     }
-};
-
-class XlsFile
-{
-public:
-    explicit XlsFile(const QString& path)
-    {
-        rc_ = freexl_open(QFile::encodeName(path).constData(), &h_);
-        if (rc_ == FREEXL_OK)
-            rc_ = freexl_select_active_worksheet(h_, 0);
-        if (rc_ == FREEXL_OK)
-            rc_ = freexl_worksheet_dimensions(h_, &rows_, &cols_);
-    }
-    ~XlsFile()
-    {
-        if (h_)
-            freexl_close(h_);
-    }
-    int status() const { return rc_; }
-    unsigned rows() const { return rows_; }
-    unsigned cols() const { return cols_; }
-    QString cell(unsigned r, unsigned c) const
-    {
-        FreeXL_CellValue v;
-        if (freexl_get_cell_value(h_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
-            return QStringLiteral("error");
-        switch (v.type) {
-        case FREEXL_CELL_NULL:
-            return QStringLiteral("null");
-        case FREEXL_CELL_INT:
-            return QStringLiteral("number:%1").arg(v.value.int_value);
-        case FREEXL_CELL_DOUBLE:
-            return QStringLiteral("number:") + QString::number(v.value.double_value, 'g', 17);
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-            return QStringLiteral("text:") + QString::fromUtf8(v.value.text_value);
-        case FREEXL_CELL_DATE:
-            return QStringLiteral("date:") + QString::fromUtf8(v.value.text_value);
-        default:
-            return QStringLiteral("type:%1").arg(v.type);
-        }
-    }
-
-private:
-    const void* h_ = nullptr;
-    int rc_ = FREEXL_OK;
-    unsigned rows_ = 0;
-    unsigned short cols_ = 0;
 };
 
 } // namespace

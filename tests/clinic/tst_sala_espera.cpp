@@ -5,6 +5,7 @@
 
 #include "DialogScript.h"
 #include "MainSession.h"
+#include "ReadBack.h"
 #include "TestDb.h"
 #include "Ucrm.h"
 #include "Usala_espera.h"
@@ -42,6 +43,8 @@ using clinic::TFsala_espera;
 using clinic::WaitingList;
 using testing::DialogScript;
 using testing::ModalQueue;
+using testing::pdfInfo;
+using testing::pdfText;
 using testing::TestDb;
 using ui::BoxKind;
 
@@ -204,22 +207,6 @@ void doubleClick(QWidget* w, const QPoint& p)
     QTest::mousePress(w, Qt::LeftButton, {}, p);
     QTest::mouseDClick(w, Qt::LeftButton, {}, p);
     QTest::mouseRelease(w, Qt::LeftButton, {}, p);
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfInfo(const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdfinfo"), { path });
-    p.waitForFinished(30000);
-    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace

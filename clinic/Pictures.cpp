@@ -1,0 +1,42 @@
+#include "Pictures.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+namespace clinic
+{
+
+QIcon tile(const QString& sign, const QColor& colour)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colour);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(sign.size() > 2 ? 10 : 16);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
+    return QIcon(pm);
+}
+
+QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
+{
+    auto* b = new QPushButton(parent);
+    b->setObjectName(name);
+    b->setIcon(icon);
+    b->setIconSize(QSize(28, 28));
+    b->setFixedSize(34, 32);
+    b->setToolTip(hint);
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace clinic

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+class QColor;
+class QPushButton;
+class QWidget;
+
+namespace clinic
+{
+
+// Our own pictures for the buttons: a rounded tile with a sign on it.
+QIcon tile(const QString& sign, const QColor& colour);
+// A flat button that shows only a picture, with its hint.
+QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint);
+
+} // namespace clinic

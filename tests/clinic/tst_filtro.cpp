@@ -1,0 +1,473 @@
+// The patient filter window: its criteria against the patients they must list (and what a
+// restricted user may see), typed numbers refused before any SQL, the patient card and the search
+// from the list; the sales view's sums, bounds and highlighting, its print-out read back from a PDF
+// and its export read back with libfreexl.
+#include "CrmFixture.h"
+#include "ReadBack.h"
+#include "Ufiltro.h"
+#include "ui/DBGrid.h"
+#include "ui/VerticalGrid.h"
+
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace crmtest;
+using clinic::Ffiltro;
+using clinic::TFcrm;
+using testing::DialogScript;
+using testing::ModalQueue;
+using testing::XlsFile;
+using ui::BoxKind;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+namespace
+{
+
+// Criteria as "caption=value" (check rows "caption=1"); the value goes in as the user leaves it.
+void setCriteria(ui::VerticalGrid* g, const QStringList& criteria)
+{
+    for (const QString& c : criteria) {
+        const QString caption = c.section(QLatin1Char('='), 0, 0);
+        const QString value = c.section(QLatin1Char('='), 1);
+        int row = -1;
+        for (int r = 0; r < g->rowCount(); ++r)
+            if (g->caption(r) == caption)
+                row = r;
+        QVERIFY2(row >= 0, qPrintable(caption));
+        const auto kind = g->rowKind(row);
+        if (kind == ui::VerticalGrid::Check)
+            g->setValue(row, value == QStringLiteral("1"));
+        else if (kind == ui::VerticalGrid::Date)
+            g->setValue(row, QDate::fromString(value, Qt::ISODate));
+        else
+            g->setValue(row, value);
+    }
+}
+
+QString amount(const QVariant& v)
+{
+    return v.isNull() ? QStringLiteral("null") : QString::number(v.toDouble(), 'f', 2);
+}
+
+// The sales rows as "NOME|ANO|MES|VALOR|OBJECTIVO|DIFERENCA".
+QStringList salesRows(db::Query* q)
+{
+    QStringList out;
+    if (!q->active())
+        return out;
+    for (int r = 0; r < q->rowCount(); ++r) {
+        auto v = [&](const char* f) { return q->valueAt(r, q->field(QString::fromLatin1(f)).index()); };
+        out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                   .arg(v("NOME").toString(), v("ANO").toString(), v("MES").toString(), amount(v("VALOR")),
+                       amount(v("OBJECTIVO")), amount(v("DIFERENCA")));
+    }
+    return out;
+}
+
+const QString annaJan = QStringLiteral("Ana Sá|2030|1|1100.00|1000.00|100.00");
+const QString ruiJan = QStringLiteral("Rui D'Almeida|2030|1|500.00|300.00|200.00");
+const QString annaFeb = QStringLiteral("Ana Sá|2030|2|250.00|1000.00|-750.00");
+const QString externoFeb = QStringLiteral("Externo|2030|2|50.00|null|null");
+const QString ruiNov = QStringLiteral("Rui D'Almeida|2030|11|100.00|300.00|-200.00");
+
+} // namespace
+
+class TestFiltro : public QObject
+{
+    Q_OBJECT
+    Clinic clinic_;
+
+    void start(const QString& user = QStringLiteral("Ana Sá"), const QString& password = QStringLiteral("ana123"))
+    {
+        clinic_.setUp(user, password);
+        seedSales();
+        Fpai->Barra_menusItemClick(10);
+        QVERIFY(Ffiltro);
+    }
+
+    // Monthly targets, a second user who shares Ana's name, and booking values over three months.
+    void seedSales()
+    {
+        db::Connection& c = clinic_.db();
+        c.execute(QStringLiteral("update utilizador set valor=1000 where cod_utilizador=1"));
+        c.execute(QStringLiteral("update utilizador set valor=300 where cod_utilizador=2"));
+        c.execute(QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, agenda, activo, "
+                                 "valor) values (4, 'Ana Sá', 'x', 0, 0, 5000)"));
+        auto booking = [&](const char* at, const QString& who, double value) {
+            c.execute(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, resource_id, "
+                                     "valor_marcacao) values (0, ?, ?, ?, ?)"),
+                { QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate),
+                    QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate).addSecs(3600), who, value });
+        };
+        booking("2030-01-07T09:00:00", QStringLiteral("Ana Sá"), 400);
+        booking("2030-01-20T09:00:00", QStringLiteral("Ana Sá"), 700);
+        booking("2030-02-03T09:00:00", QStringLiteral("Ana Sá"), 250);
+        booking("2030-01-10T09:00:00", QStringLiteral("Rui D'Almeida"), 500);
+        booking("2030-11-05T09:00:00", QStringLiteral("Rui D'Almeida"), 100);
+        booking("2030-02-14T09:00:00", QStringLiteral("Externo"), 50);
+    }
+
+    void runSales(const QStringList& criteria)
+    {
+        Ffiltro->cxButton2Click();
+        setCriteria(Ffiltro->cxVerticalGrid2, criteria);
+        QTest::mouseClick(Ffiltro->cxButton1, Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void cleanup() { clinic_.tearDown(); }
+
+    void opensOnThePatientFilter()
+    {
+        start();
+        QCOMPARE(Ffiltro->cxPageControl1->currentIndex(), 0);
+        QVERIFY(!Ffiltro->cxPageControl1->isTabVisible(1));
+        QVERIFY(Ffiltro->Panel3->isHidden());
+        for (int row : { Ffiltro->cxVerticalGridGrupo, Ffiltro->cxVerticalGridsessoes_aprovar,
+                 Ffiltro->cxVerticalGridaltas_aprovar, Ffiltro->cxVerticalGridsessoes_activas })
+            QVERIFY(!Ffiltro->cxVerticalGrid1->isRowVisible(row));
+        // The side bar shows the same window again.
+        clinic::TFfiltro* first = Ffiltro;
+        Fpai->Barra_menusItemClick(10);
+        QCOMPARE(Ffiltro, first);
+        // The hidden selector switches both pages.
+        Ffiltro->cxComboBox1->setCurrentIndex(1);
+        QCOMPARE(Ffiltro->cxPageControl1->currentIndex(), 1);
+        QCOMPARE(Ffiltro->cxPageControl2->currentIndex(), 1);
+    }
+
+    // ---- the patient filter
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("criteria");
+        QTest::addColumn<QList<int>>("expected");
+        const QString anna = QStringLiteral("Ana Sá"), rui = QStringLiteral("Rui D'Almeida");
+        QTest::newRow("no criterion") << anna << QStringList {} << Clinic::all();
+        QTest::newRow("restricted: no criterion") << rui << QStringList {} << QList<int> { maria, ana };
+        QTest::newRow("town whole, any case")
+            << anna << QStringList { "Localidade=PORTO" } << QList<int> { joao, jose, rita };
+        QTest::newRow("part of a town") << anna << QStringList { "Localidade=Port" } << QList<int> {};
+        QTest::newRow("town with an apostrophe")
+            << anna << QStringList { "Localidade=sant'ana" } << QList<int> { pedro };
+        QTest::newRow("male") << anna << QStringList { "Sexo=M" } << QList<int> { joao, jose, pedro };
+        QTest::newRow("female") << anna << QStringList { "Sexo=F" } << QList<int> { maria, ana, rita, sofia };
+        QTest::newRow("from age 30") << anna << QStringList { "da idade=30" } << QList<int> { joao, maria, rita };
+        QTest::newRow("up to age 25") << anna << QStringList { "à idade=25" } << QList<int> { ana };
+        QTest::newRow("profession") << anna << QStringList { "Profissão=professor" } << QList<int> { joao };
+        QTest::newRow("e-mail filled") << anna << QStringList { "E-Mail=Preenchido" } << QList<int> { joao, rita };
+        QTest::newRow("e-mail empty or null") << anna << QStringList { "E-Mail=Vazio" }
+                                              << QList<int> { maria, ana, jose, pedro, sofia, 8, 9, 10, 11, 12 };
+        QTest::newRow("consent") << anna << QStringList { "Consent. RGPD=1" } << QList<int> { joao, rita };
+        QTest::newRow("both consent rows")
+            << anna << QStringList { "Consent. RGPD=1", "Sem Consent. RGPD=1" } << QList<int> {};
+        QTest::newRow("town, age range and consent")
+            << anna << QStringList { "Localidade=porto", "da idade=30", "à idade=50", "Consent. RGPD=1" }
+            << QList<int> { joao, rita };
+        QTest::newRow("patient number") << anna << QStringList { "Paciente= 5 " } << QList<int> { rita };
+        QTest::newRow("restricted: his patient") << rui << QStringList { "Paciente=3" } << QList<int> { ana };
+        QTest::newRow("restricted: another's patient") << rui << QStringList { "Paciente=1" } << QList<int> {};
+        QTest::newRow("restricted: quoted text stays text")
+            << rui << QStringList { "Localidade=x' or '1'='1" } << QList<int> {};
+        // Rows the window keeps hidden still filter when set.
+        QTest::newRow("packs to approve") << anna << QStringList { "Sessões por aprovar=1" } << QList<int> { jose };
+        QTest::newRow("few sessions left, not validated")
+            << anna << QStringList { "Pacientes menos de x sessões=8" } << QList<int> {};
+        QTest::newRow("both pack rows with a patient number")
+            << anna << QStringList { "Sessões por aprovar=1", "Pacientes menos de x sessões=9", "Paciente=4" }
+            << QList<int> {};
+    }
+    void filter()
+    {
+        QFETCH(QString, user);
+        QFETCH(QStringList, criteria);
+        QFETCH(QList<int>, expected);
+        start(user, user == QStringLiteral("Ana Sá") ? QStringLiteral("ana123") : QStringLiteral("rui123"));
+        DialogScript boxes;
+        setCriteria(Ffiltro->cxVerticalGrid1, criteria);
+        QTest::mouseClick(Ffiltro->cxButton5, Qt::LeftButton);
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), expected);
+        QCOMPARE(Ffiltro->cxGrid1DBTableView1->model()->rowCount(), expected.size());
+        // The patient list is not touched.
+        QCOMPARE(Fcrm->Qcrm->rowCount(), user == QStringLiteral("Ana Sá") ? int(last) : 2);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void packFiltersWithValidatedPacks()
+    {
+        start();
+        clinic_.db().execute(QStringLiteral("update lancamento_sessoes set validado=1, pedido_alta=1"));
+        clinic_.db().execute(QStringLiteral("insert into lancamento_sessoes (id, num_paciente, num_sessoes, "
+                                            "sessoes_utilizadas, validado) values (0, ?, 5, 4, 1)"),
+            { rita });
+        clinic_.db().execute(QStringLiteral("insert into lancamento_sessoes (id, num_paciente, num_sessoes, "
+                                            "sessoes_utilizadas, validado) values (0, ?, 5, 0, 1)"),
+            { rita });
+        setCriteria(Ffiltro->cxVerticalGrid1, { "Pacientes menos de x sessões=1" });
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { rita }); // listed once although two packs join
+        setCriteria(Ffiltro->cxVerticalGrid1, { "Pacientes menos de x sessões=8", "Altas por aprovar=1" });
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { jose });
+    }
+
+    void typedNumbersAreRefused_data()
+    {
+        QTest::addColumn<QString>("criterion");
+        QTest::addColumn<QString>("warning");
+        const QString whole = QStringLiteral("O campo \"%1\" tem de ser um número inteiro igual ou superior a 0!!");
+        const QString age = QStringLiteral("O campo \"%1\" tem de ser uma idade em anos (um número inteiro)!!");
+        QTest::newRow("SQL in the patient row") << "Paciente=1 or 1=1" << whole.arg("Paciente");
+        QTest::newRow("negative patient") << "Paciente=-1" << whole.arg("Paciente");
+        QTest::newRow("decimal patient") << "Paciente=2,5" << whole.arg("Paciente");
+        QTest::newRow("text age") << "da idade=trinta" << age.arg("da idade");
+        QTest::newRow("negative age") << "à idade=-3" << age.arg("à idade");
+        QTest::newRow("decimal age") << "à idade=30.5" << age.arg("à idade");
+        QTest::newRow("sessions") << "Pacientes menos de x sessões=0) or (1=1"
+                                  << whole.arg("Pacientes menos de x sessões");
+    }
+    void typedNumbersAreRefused()
+    {
+        QFETCH(QString, criterion);
+        QFETCH(QString, warning);
+        start(QStringLiteral("Rui D'Almeida"), QStringLiteral("rui123"));
+        setCriteria(Ffiltro->cxVerticalGrid1, { "Localidade=Lisboa" });
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { maria });
+        const QString sql = Ffiltro->Qcrm->sql().text();
+
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, warning);
+        setCriteria(Ffiltro->cxVerticalGrid1, { criterion });
+        QTest::mouseClick(Ffiltro->cxButton5, Qt::LeftButton);
+        QVERIFY(boxes.allAnswered());
+        // Nothing ran: the statement and the rows on screen are the last good ones.
+        QCOMPARE(Ffiltro->Qcrm->sql().text(), sql);
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { maria });
+    }
+
+    void clearKeepsTheResult()
+    {
+        start();
+        setCriteria(Ffiltro->cxVerticalGrid1,
+            { "Paciente=1", "Localidade=Porto", "Sexo=M", "da idade=1", "E-Mail=Preenchido", "Consent. RGPD=1",
+                "Sessões por aprovar=1" });
+        Ffiltro->cxVerticalGrid1->setValue(Ffiltro->cxVerticalGridGrupo, 1);
+        QTest::mouseClick(Ffiltro->cxButton8, Qt::LeftButton);
+        for (int r = 0; r < Ffiltro->cxVerticalGrid1->rowCount(); ++r)
+            QVERIFY2(Ffiltro->cxVerticalGrid1->text(r).isEmpty() || Ffiltro->cxVerticalGrid1->text(r) == "0",
+                qPrintable(Ffiltro->cxVerticalGrid1->caption(r)));
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), Clinic::all());
+        setCriteria(Ffiltro->cxVerticalGrid1, { "Localidade=Lisboa" });
+        Ffiltro->cxButton5Click();
+        Ffiltro->cxButton8Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { maria });
+    }
+
+    void patientCardFromTheList()
+    {
+        start();
+        QList<int> shownOn;
+        TFcrm::openPatientCard = [&](int mode) {
+            QCOMPARE(mode, int(TFcrm::CardView));
+            shownOn << Fcrm->Qcrm->field(QStringLiteral("NUM_PACIENTE")).asInteger();
+        };
+        setCriteria(Ffiltro->cxVerticalGrid1, { "Localidade=porto" });
+        Ffiltro->cxButton5Click();
+        Ffiltro->Qcrm->locate(QStringLiteral("num_paciente"), int(rita));
+        Ffiltro->cxGrid1DBTableView1DblClick();
+        QCOMPARE(shownOn, QList<int> { rita });
+
+        // The patient list shows another selection: the card is not shown.
+        Fcrm->cxbd->setText(QStringLiteral("Maria"));
+        Fcrm->cxButton26Click();
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, QStringLiteral("Atenção este cliente não está visivel na base de dados!!"));
+        Ffiltro->cxGrid1DBTableView1DblClick();
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(shownOn, QList<int> { rita });
+    }
+
+    void patientFromTheSearch()
+    {
+        start();
+        QVERIFY(Fcrm->Qcrm->locate(QStringLiteral("num_paciente"), int(ana)));
+        ModalQueue modal;
+        modal.push([](QDialog& d) {
+            // Closed without a choice: the patient list's current patient is taken.
+            return int(d.objectName() == QStringLiteral("Fpesquisa") ? QDialog::Rejected : QDialog::Accepted);
+        });
+        Ffiltro->cxVerticalGridPacienteEditPropertiesButtonClick();
+        QVERIFY(modal.empty());
+        QCOMPARE(modal.shownNames(), QStringList { "Fpesquisa" });
+        QCOMPARE(Ffiltro->cxVerticalGrid1->text(Ffiltro->cxVerticalGridPaciente), QString::number(ana));
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Clinic::listed(Ffiltro->Qcrm), QList<int> { ana });
+    }
+
+    // ---- the sales view
+
+    void sales_data()
+    {
+        QTest::addColumn<QStringList>("criteria");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("everything") << QStringList {} << QStringList { annaJan, ruiJan, annaFeb, externoFeb, ruiNov };
+        QTest::newRow("one professional")
+            << QStringList { "Utilizador=Rui D'Almeida" } << QStringList { ruiJan, ruiNov };
+        QTest::newRow("from 1000") << QStringList { "Do Valor=1000" } << QStringList { annaJan };
+        QTest::newRow("up to 100, bound included")
+            << QStringList { "Ao Valor=100" } << QStringList { externoFeb, ruiNov };
+        QTest::newRow("between, bounds included")
+            << QStringList { "Do Valor=100", "Ao Valor=500,00" } << QStringList { ruiJan, annaFeb, ruiNov };
+        QTest::newRow("zero upper bound alone is no bound")
+            << QStringList { "Ao Valor=0" } << QStringList { annaJan, ruiJan, annaFeb, externoFeb, ruiNov };
+        QTest::newRow("months apart: November to February")
+            << QStringList { "Do Mês=11", "ao Mês=2" } << QStringList {};
+        QTest::newRow("from February") << QStringList { "Do Mês=2" } << QStringList { annaFeb, externoFeb, ruiNov };
+        QTest::newRow("years") << QStringList { "Do Ano=2030", "ao Ano=2030" }
+                               << QStringList { annaJan, ruiJan, annaFeb, externoFeb, ruiNov };
+        QTest::newRow("later year") << QStringList { "Do Ano=2031" } << QStringList {};
+        QTest::newRow("dates") << QStringList { "Da data=2030-01-15", "à data=2030-02-10" }
+                               << QStringList { "Ana Sá|2030|1|700.00|1000.00|-300.00", annaFeb };
+    }
+    void sales()
+    {
+        QFETCH(QStringList, criteria);
+        QFETCH(QStringList, expected);
+        start();
+        DialogScript boxes;
+        runSales(criteria);
+        QCOMPARE(salesRows(Ffiltro->QVendas), expected);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void salesSumsAndHighlighting()
+    {
+        start();
+        runSales({});
+        ui::DBGrid* grid = Ffiltro->cxGrid2DBTableView1;
+        QCOMPARE(grid->footerTexts(), (QStringList { "", "", "", "2.000,00 €", "2.600,00 €", "-650,00 €" }));
+        QCOMPARE(grid->displayText(0, grid->columnOf("VALOR")), QStringLiteral("1.100,00 €"));
+        QCOMPARE(grid->displayText(2, grid->columnOf("DIFERENCA")), QStringLiteral("-750,00 €"));
+        QCOMPARE(grid->displayText(3, grid->columnOf("OBJECTIVO")), QString());
+        // Below a set target: button face; the rest, the professional without a user included: white.
+        const QList<bool> below { false, false, true, false, true };
+        for (int r = 0; r < below.size(); ++r) {
+            const QColor bg = grid->model()->index(r, 0).data(Qt::BackgroundRole).value<QBrush>().color();
+            QCOMPARE(bg, below[r] ? *ui::cxStyle(17).background : QColor(Qt::white));
+        }
+    }
+
+    void salesRefusals_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("criteria");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("not an administrator")
+            << "Marta" << QStringList {} << "Não tem permissões para aceder ao menu Configurações!!";
+        QTest::newRow("SQL in a year") << "Ana Sá" << QStringList { "Do Ano=2030 or 1=1" }
+                                       << "O campo \"Do Ano\" tem de ser um número inteiro igual ou superior a 0!!";
+        QTest::newRow("decimal month") << "Ana Sá" << QStringList { "ao Mês=1.5" }
+                                       << "O campo \"ao Mês\" tem de ser um número inteiro igual ou superior a 0!!";
+        QTest::newRow("text value") << "Ana Sá" << QStringList { "Do Valor=mil" }
+                                    << "O campo \"Do Valor\" tem de ser um valor numérico!!";
+    }
+    void salesRefusals()
+    {
+        QFETCH(QString, user);
+        QFETCH(QStringList, criteria);
+        QFETCH(QString, warning);
+        const bool admin = user == QStringLiteral("Ana Sá");
+        start(user, admin ? QStringLiteral("ana123") : QStringLiteral("marta123"));
+        if (admin)
+            runSales({ "Utilizador=Rui D'Almeida" });
+        const QStringList before = salesRows(Ffiltro->QVendas);
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, warning);
+        runSales(criteria);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(salesRows(Ffiltro->QVendas), before);
+    }
+
+    void salesPrintOut()
+    {
+        start();
+        runSales({});
+        const QString pdf = testing::TestDb::tempDir() + QStringLiteral("/vendas.pdf");
+        ModalQueue modal;
+        QString title;
+        modal.push(testing::printPreviewToPdf(pdf, &title));
+        DialogScript boxes;
+        Ffiltro->ve->trigger();
+        QVERIFY(modal.empty());
+        QCOMPARE(title, QStringLiteral("Volume de Vendas"));
+        const QString text = testing::pdfText(pdf);
+        QVERIFY2(!text.trimmed().isEmpty(), "the PDF has no text");
+        for (const char* t : { "Volume de Vendas", "Técnico", "Valor Mensal", "Objectivo Mensal", "Diferença",
+                 "Rui D'Almeida", "Externo", "1.100,00 €", "-750,00 €", "2.600,00 €", "-650,00 €", "Página 1 de 1" })
+            QVERIFY2(text.contains(QString::fromUtf8(t)), t);
+        const QString info = testing::pdfInfo(pdf);
+        QVERIFY2(info.contains(QStringLiteral("595 x 842")) || info.contains(QStringLiteral("595.276 x 841.89")),
+            qPrintable(info));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    void salesExport()
+    {
+        start();
+        runSales({ "Do Mês=2" });
+        QTemporaryDir dir;
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, dir.filePath("vendas.txt"));
+        boxes.expect(BoxKind::Information, QStringLiteral("Exportação concluída com sucesso!"));
+        Ffiltro->Exportarpara1->trigger();
+        QVERIFY(boxes.allAnswered());
+        XlsFile x(dir.filePath("vendas.xls"));
+        QCOMPARE(x.status(), FREEXL_OK);
+        QCOMPARE(x.rows(), 5u); // captions, three rows, sums
+        QCOMPARE(x.cols(), 6u);
+        QCOMPARE(x.cell(0, 0), QStringLiteral("text:Técnico"));
+        QCOMPARE(x.cell(0, 5), QStringLiteral("text:Diferença"));
+        QCOMPARE(x.cell(1, 0), QStringLiteral("text:Ana Sá"));
+        QCOMPARE(x.cell(1, 2), QStringLiteral("number:2"));
+        QCOMPARE(x.cell(1, 5), QStringLiteral("number:-750"));
+        QCOMPARE(x.cell(2, 4), QStringLiteral("null"));
+        QCOMPARE(x.cell(3, 3), QStringLiteral("number:100"));
+        QCOMPARE(x.cell(4, 3), QStringLiteral("number:400"));
+        QCOMPARE(x.cell(4, 4), QStringLiteral("number:1300"));
+        QCOMPARE(x.cell(4, 0), QStringLiteral("null"));
+        QVERIFY(!QFile::exists(dir.filePath("vendas.txt")));
+        // No access-log row for this export.
+        QCOMPARE(clinic_.count(QStringLiteral("select count(*) from log_cliente")), 0);
+    }
+
+    void salesExportCancelledOrFailing()
+    {
+        start();
+        runSales({});
+        QTemporaryDir dir;
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), false, QString());
+        Ffiltro->Exportarpara1->trigger();
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(boxes.shown().size(), 1);
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+        // A folder that does not exist: an error, never the success message.
+        boxes.clear();
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, dir.filePath("nada/vendas.xls"));
+        boxes.setLenient(true);
+        Ffiltro->Exportarpara1->trigger();
+        QCOMPARE(boxes.shown().size(), 2);
+        QCOMPARE(boxes.shown()[1].kind, BoxKind::Error);
+        QVERIFY(!QFile::exists(dir.filePath("nada/vendas.xls")));
+    }
+};
+
+QTEST_MAIN(TestFiltro)
+#include "tst_filtro.moc"

@@ -1,0 +1,106 @@
+#pragma once
+
+// Third-party readers for the files the programs write: .xls through libfreexl, PDF through
+// poppler's pdftotext and pdfinfo; and the print preview driven to a PDF file as a user prints.
+
+#include <QDialog>
+#include <QFile>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QString>
+#include <freexl.h>
+#include <functional>
+
+namespace testing
+{
+
+class XlsFile
+{
+public:
+    explicit XlsFile(const QString& path)
+    {
+        rc_ = freexl_open(QFile::encodeName(path).constData(), &h_);
+        if (rc_ == FREEXL_OK)
+            rc_ = freexl_select_active_worksheet(h_, 0);
+        if (rc_ == FREEXL_OK)
+            rc_ = freexl_worksheet_dimensions(h_, &rows_, &cols_);
+    }
+    ~XlsFile()
+    {
+        if (h_)
+            freexl_close(h_);
+    }
+    XlsFile(const XlsFile&) = delete;
+    XlsFile& operator=(const XlsFile&) = delete;
+    int status() const { return rc_; }
+    unsigned rows() const { return rows_; }
+    unsigned cols() const { return cols_; }
+    // "null", "number:12.5", "text:...", "date:yyyy-mm-dd" or "error".
+    QString cell(unsigned r, unsigned c) const
+    {
+        FreeXL_CellValue v;
+        if (freexl_get_cell_value(h_, r, static_cast<unsigned short>(c), &v) != FREEXL_OK)
+            return QStringLiteral("error");
+        switch (v.type) {
+        case FREEXL_CELL_NULL:
+            return QStringLiteral("null");
+        case FREEXL_CELL_INT:
+            return QStringLiteral("number:%1").arg(v.value.int_value);
+        case FREEXL_CELL_DOUBLE:
+            return QStringLiteral("number:") + QString::number(v.value.double_value, 'g', 17);
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+            return QStringLiteral("text:") + QString::fromUtf8(v.value.text_value);
+        case FREEXL_CELL_DATE:
+            return QStringLiteral("date:") + QString::fromUtf8(v.value.text_value);
+        default:
+            return QStringLiteral("type:%1").arg(v.type);
+        }
+    }
+
+private:
+    const void* h_ = nullptr;
+    int rc_ = FREEXL_OK;
+    unsigned rows_ = 0;
+    unsigned short cols_ = 0;
+};
+
+inline QString runReader(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+inline QString pdfText(const QString& path)
+{
+    return runReader(QStringLiteral("pdftotext"), { QStringLiteral("-layout"), path, QStringLiteral("-") });
+}
+
+inline QString pdfInfo(const QString& path)
+{
+    return runReader(QStringLiteral("pdfinfo"), { path });
+}
+
+// A modal-queue action: the print preview is printed to `pdf` and closed; `title` gets its title.
+inline std::function<int(QDialog&)> printPreviewToPdf(const QString& pdf, QString* title = nullptr)
+{
+    return [pdf, title](QDialog& d) {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(&d);
+        if (!preview)
+            return int(QDialog::Rejected);
+        if (title)
+            *title = preview->windowTitle();
+        QFile::remove(pdf);
+        QPrinter* printer = preview->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        preview->findChild<QPrintPreviewWidget*>()->print();
+        return int(QDialog::Accepted);
+    };
+}
+
+} // namespace testing
