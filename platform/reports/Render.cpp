@@ -1,6 +1,6 @@
 #include "Render.h"
 
-#include "db/Fb.h"
+#include "richtext/Rtf.h"
 
 #include <QImage>
 #include <QPainter>
@@ -191,125 +191,25 @@ void paintItem(QPainter& p, const PreparedItem& item)
 
 QList<TextRun> rtfRuns(const QString& rtf)
 {
-    if (!rtf.trimmed().startsWith(QLatin1String("{\\rtf")))
-        return { TextRun { rtf } };
-    struct State {
-        bool bold = false, italic = false, underline = false, skip = false;
-        int uc = 1;
-    };
-    static const QStringList skipped = { QStringLiteral("fonttbl"), QStringLiteral("colortbl"),
-        QStringLiteral("stylesheet"), QStringLiteral("info"), QStringLiteral("pict"), QStringLiteral("object"),
-        QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("headerl"), QStringLiteral("headerr"),
-        QStringLiteral("footerl"), QStringLiteral("footerr"), QStringLiteral("footnote"), QStringLiteral("fldinst"),
-        QStringLiteral("themedata"), QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"),
-        QStringLiteral("datastore"), QStringLiteral("xmlnstbl"), QStringLiteral("listtable"),
-        QStringLiteral("listoverridetable"), QStringLiteral("rsidtbl"), QStringLiteral("generator"),
-        QStringLiteral("listtext"), QStringLiteral("pntext") };
+    const richtext::RichText rich = richtext::read(rtf);
     QList<TextRun> runs;
-    QList<State> stack;
-    State st;
-    int skipChars = 0;
-    auto emitText = [&](const QString& s) {
-        if (st.skip)
-            return;
-        if (skipChars > 0) {
-            --skipChars;
-            return;
-        }
-        if (!runs.isEmpty() && runs.last().bold == st.bold && runs.last().italic == st.italic
-            && runs.last().underline == st.underline)
-            runs.last().text += s;
+    const auto add = [&](const QString& text, bool bold, bool italic, bool underline) {
+        if (!runs.isEmpty() && runs.last().bold == bold && runs.last().italic == italic
+            && runs.last().underline == underline)
+            runs.last().text += text;
         else
-            runs.append(TextRun { s, st.bold, st.italic, st.underline });
+            runs.append(TextRun { text, bold, italic, underline });
     };
-    const int n = int(rtf.size());
-    int i = 0;
-    while (i < n) {
-        const QChar c = rtf[i];
-        if (c == QLatin1Char('{')) {
-            stack.append(st);
-            ++i;
-        } else if (c == QLatin1Char('}')) {
-            if (!stack.isEmpty())
-                st = stack.takeLast();
-            ++i;
-        } else if (c == QLatin1Char('\\')) {
-            ++i;
-            if (i >= n)
-                break;
-            const QChar d = rtf[i];
-            if (d.isLetter()) {
-                const int start = i;
-                while (i < n && rtf[i].isLetter())
-                    ++i;
-                const QString word = rtf.mid(start, i - start);
-                bool hasParam = false;
-                int param = 0;
-                const int pstart = i;
-                if (i < n && (rtf[i] == QLatin1Char('-') || rtf[i].isDigit())) {
-                    ++i;
-                    while (i < n && rtf[i].isDigit())
-                        ++i;
-                    param = rtf.mid(pstart, i - pstart).toInt();
-                    hasParam = true;
-                }
-                if (i < n && rtf[i] == QLatin1Char(' '))
-                    ++i;
-                const bool on = !hasParam || param != 0;
-                if (word == QLatin1String("b"))
-                    st.bold = on;
-                else if (word == QLatin1String("i"))
-                    st.italic = on;
-                else if (word == QLatin1String("ul"))
-                    st.underline = on;
-                else if (word == QLatin1String("ulnone"))
-                    st.underline = false;
-                else if (word == QLatin1String("plain"))
-                    st.bold = st.italic = st.underline = false;
-                else if (word == QLatin1String("par") || word == QLatin1String("line"))
-                    emitText(QStringLiteral("\n"));
-                else if (word == QLatin1String("tab"))
-                    emitText(QStringLiteral("\t"));
-                else if (word == QLatin1String("uc"))
-                    st.uc = param;
-                else if (word == QLatin1String("u")) {
-                    emitText(QString(QChar(ushort(param < 0 ? param + 65536 : param))));
-                    skipChars = st.uc;
-                } else if (word == QLatin1String("emdash"))
-                    emitText(QString(QChar(0x2014)));
-                else if (word == QLatin1String("endash"))
-                    emitText(QString(QChar(0x2013)));
-                else if (word == QLatin1String("bullet"))
-                    emitText(QString(QChar(0x2022)));
-                else if (word == QLatin1String("lquote") || word == QLatin1String("rquote"))
-                    emitText(QStringLiteral("'"));
-                else if (word == QLatin1String("ldblquote") || word == QLatin1String("rdblquote"))
-                    emitText(QStringLiteral("\""));
-                else if (skipped.contains(word))
-                    st.skip = true;
-            } else if (d == QLatin1Char('*')) {
-                st.skip = true;
-                ++i;
-            } else if (d == QLatin1Char('\'')) {
-                const char byte = char(rtf.mid(i + 1, 2).toInt(nullptr, 16));
-                emitText(db::fb::fromWin1252(&byte, 1));
-                i += 3;
-            } else if (d == QLatin1Char('~')) {
-                emitText(QString(QChar(0xA0)));
-                ++i;
-            } else if (d == QLatin1Char('\\') || d == QLatin1Char('{') || d == QLatin1Char('}')) {
-                emitText(QString(d));
-                ++i;
-            } else {
-                ++i; // \- optional hyphen, \_ and other symbols
-            }
-        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            ++i;
-        } else {
-            emitText(QString(c));
-            ++i;
+    for (int i = 0; i < rich.paragraphs.size(); ++i) {
+        if (i > 0)
+            add(QStringLiteral("\n"), false, false, false);
+        for (const richtext::Run& run : rich.paragraphs[i].runs) {
+            QString text = run.text;
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+            add(text, run.style.bold, run.style.italic, run.style.underline);
         }
     }
+    // A closing paragraph mark leaves no empty line at the end.
     while (!runs.isEmpty()) {
         QString& last = runs.last().text;
         while (last.endsWith(QLatin1Char('\n')))

@@ -17,7 +17,7 @@ QFont qtFont(const Font& font);
 double contentHeight(const PreparedItem& item, double width);
 void paintItem(QPainter& painter, const PreparedItem& item);
 
-// Plain text with bold, italic and underline runs out of RTF; text that is not RTF is one run.
+// Bold, italic and underline runs of RTF (paragraphs joined by '\n'); plain text is one run.
 QList<TextRun> rtfRuns(const QString& rtf);
 
 } // namespace reports::detail

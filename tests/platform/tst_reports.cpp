@@ -5,6 +5,7 @@
 #include "PdfText.h"
 #include "TestDb.h"
 #include "db/Query.h"
+#include "reports/GridReport.h"
 #include "reports/Preview.h"
 #include "reports/Report.h"
 
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void pdfReadsBack();
     void previewNavigatesAndExports();
     void richTextFieldKeepsItsText();
+    void gridPrintout();
 };
 
 void TestReports::expressions_data()
@@ -421,6 +423,34 @@ void TestReports::richTextFieldKeepsItsText()
     QCOMPARE(rich.runs.size(), 3);
     QVERIFY(!rich.runs[0].bold && rich.runs[1].bold && !rich.runs[2].bold);
     QCOMPARE(rich.runs[1].text, QStringLiteral("três"));
+}
+
+// A grid printed as shown: captions on every page, texts never evaluated, wide grids on
+// landscape paper.
+void TestReports::gridPrintout()
+{
+    ui::DBGrid::DisplayTable table;
+    table.captions = QStringList { "Nº", "Nome", "Notas" };
+    table.widths = { 40, 200, 300 };
+    for (int i = 1; i <= 80; ++i)
+        table.rows.append({ QString::number(i), QStringLiteral("Paciente %1").arg(i),
+            QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')") });
+    Report r;
+    buildGridReport(r, QStringLiteral("Sala de Espera"), table);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageCount(), 2);
+    QCOMPARE(p.pages[0].paperSize, QSizeF(210, 297));
+    const QStringList first = p.pageText(0).split('\n');
+    QCOMPARE(first.mid(0, 7),
+        (QStringList { "Sala de Espera", "Nº", "Nome", "Notas", "1", "Paciente 1", R"([frxDBConfig."PASS_SMS"] ')" }));
+    QCOMPARE(first.last(), QStringLiteral("Página 1 de 2"));
+    const QStringList second = p.pageText(1).split('\n');
+    QCOMPARE(second.mid(0, 3), (QStringList { "Nº", "Nome", "Notas" }));
+    QCOMPARE(second.at(second.size() - 3), QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')"));
+
+    table.widths = { 40, 400, 600 };
+    buildGridReport(r, QStringLiteral("Larga"), table);
+    QCOMPARE(r.prepare().pages[0].paperSize, QSizeF(297, 210));
 }
 
 QTEST_MAIN(TestReports)

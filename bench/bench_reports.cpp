@@ -1,0 +1,145 @@
+// The consultations-by-pathology listing of one patient with a long history: its query fetched
+// by the bare client loop and by the live query, then the grouped report prepared over it, as a
+// compact one-line-per-record listing (about 200 pages for 10,000 records) and with the clinic's
+// own template "listagem_patologias.fr3"; memory per prepared page.
+//
+//   bench_reports [records]   (default 10000)
+#include "BenchSupport.h"
+#include "db/Query.h"
+#include "reports/Prepared.h"
+#include "reports/Report.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <cstdio>
+
+namespace
+{
+
+constexpr int pathologies = 40;
+
+const QString listingSql = QStringLiteral(
+    "Select a.data,a.cod_lesao,c.descricao as lesao,b.nome as medico,a.descricao as nota,a.descricao_consulta,"
+    "a.exames_imagem,a.diagnostico,a.tratamento,a.observacoes,d.descricao as grupo_lesao from historico_paciente a\n"
+    "left outer join utilizador b on (b.cod_utilizador=a.medico)\n"
+    "left outer join lesao c on (c.id=a.cod_lesao)\n"
+    "left outer join grupo_lesao d on (d.id=a.cod_grupo_lesao)\n"
+    "where a.num_paciente=1\n"
+    "order by a.cod_lesao,a.data");
+
+void seed(db::Connection& c, int records)
+{
+    c.execute(QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, activo) "
+                             "values (1, 'Dra. Marta Seixas', 'x', 1)"));
+    c.execute(QStringLiteral("insert into paciente (num_paciente, nome) values (1, 'João Gonçalves')"));
+    c.execute(QStringLiteral("insert into grupo_lesao (id, descricao) values (1, 'Coluna')"));
+    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                             "insert into lesao (id, descricao) values (:i, 'Patologia nº ' || :i); i = i + 1; end end")
+                  .arg(pathologies));
+    c.execute(QStringLiteral(
+        "execute block as declare n integer = 0; begin while (n < %1) do begin "
+        "insert into historico_paciente (id, num_paciente, data, hora, descricao_consulta, exames_imagem, "
+        "diagnostico, tratamento, observacoes, medico, descricao, cod_lesao, cod_grupo_lesao) values (0, 1, "
+        "dateadd(-mod(:n * 7, 3650) day to date '2026-01-01'), '10:00', "
+        "'{\\rtf1\\ansi\\deff0 Dor lombar h\\''e1 tr\\''eas semanas, {\\b agravada} ao levantar pesos.\\par}', "
+        "'Ressonância magnética', 'Lombalgia mecânica', '10 sessões de fisioterapia', 'Sem observações', 1, "
+        "'Consulta ' || :n, 1 + mod(:n, %2), 1); n = n + 1; end end")
+                  .arg(records)
+                  .arg(pathologies));
+}
+
+QString memo(const QString& name, double left, double width, const QString& text)
+{
+    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="18" Font.Name="Arial" )"
+                          R"(Font.Height="-12" Text="%4"/>)")
+        .arg(name)
+        .arg(left)
+        .arg(width)
+        .arg(text.toHtmlEscaped());
+}
+
+// One line per record under a header per pathology, with its count.
+QByteArray compactListing()
+{
+    const QString ds = QStringLiteral(R"(frxDBDataset1.")");
+    return (QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport>)"
+                           R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" )"
+                           R"(RightMargin="15" TopMargin="15" BottomMargin="15">)")
+        + QStringLiteral(R"(<TfrxPageHeader Name="PageHeader1" Top="0" Height="24">%1</TfrxPageHeader>)")
+              .arg(memo(QStringLiteral("Titulo"), 0, 680, QStringLiteral("Listagem de Patologias [Date]")))
+        + QStringLiteral(R"(<TfrxGroupHeader Name="GroupHeader1" Top="30" Height="20" )"
+                         R"(Condition="frxDBDataset1.&quot;COD_LESAO&quot;">%1</TfrxGroupHeader>)")
+              .arg(memo(QStringLiteral("Patologia"), 0, 680, QStringLiteral("Patologia : [") + ds + "LESAO\"]"))
+        + QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="60" Height="18" DataSetName="frxDBDataset1">)")
+        + memo(QStringLiteral("Data"), 0, 80, QStringLiteral("[") + ds + "DATA\"]")
+        + memo(QStringLiteral("Nota"), 80, 150, QStringLiteral("[") + ds + "NOTA\"]")
+        + memo(QStringLiteral("Diagnostico"), 230, 200, QStringLiteral("[") + ds + "DIAGNOSTICO\"]")
+        + memo(QStringLiteral("Medico"), 430, 250, QStringLiteral("[") + ds + "MEDICO\"]")
+        + QStringLiteral("</TfrxMasterData>")
+        + QStringLiteral(R"(<TfrxGroupFooter Name="GroupFooter1" Top="90" Height="20">%1</TfrxGroupFooter>)")
+              .arg(memo(QStringLiteral("Total"), 0, 680,
+                  QStringLiteral("Total de tratamentos da Patologia : [") + ds + "LESAO\"] [COUNT(MasterData1)]"))
+        + QStringLiteral(R"(<TfrxPageFooter Name="PageFooter1" Top="200" Height="20">%1</TfrxPageFooter>)")
+              .arg(memo(QStringLiteral("Pagina"), 0, 680, QStringLiteral("Página [Page#] de [TotalPages#]")))
+        + QStringLiteral("</TfrxReportPage></TfrxReport>"))
+        .toUtf8();
+}
+
+void run(const QString& what, reports::Report& report, double bareMs)
+{
+    // Warm-up (fonts, caches), kept alive so the measured pages do not reuse its memory.
+    const reports::PreparedReport warm = report.prepare();
+    reports::PreparedReport kept;
+    const qint64 before = bench::residentBytes();
+    QElapsedTimer t;
+    t.start();
+    kept = report.prepare();
+    const double first = double(t.nsecsElapsed()) / 1e6;
+    const qint64 after = bench::residentBytes();
+    const double ms = std::min(first, bench::timeMs([&] { report.prepare(); }, 2));
+    bench::report(QStringLiteral("%1: %2 pages").arg(what).arg(kept.pageCount()), ms, bareMs);
+    std::printf("    %.2f ms a page, about %.1f KiB a prepared page\n", ms / std::max(1, kept.pageCount()),
+        double(after - before) / 1024.0 / std::max(1, kept.pageCount()));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+
+    auto c = bench::scratchDatabase(QStringLiteral("reports"));
+    {
+        QElapsedTimer t;
+        t.start();
+        seed(*c, records);
+        std::printf("%d consultation records of one patient over %d pathologies, seeded in %.1f s\n\n", records,
+            pathologies, t.elapsed() / 1000.0);
+    }
+
+    const double bare = bench::timeMs([&] { bench::bareFetch(*c, listingSql); });
+    db::Query q(c.get());
+    q.sql().setText(listingSql);
+    const double open = bench::timeMs([&] {
+        q.close();
+        q.open();
+    });
+    bench::report(QStringLiteral("listing query, live query: %1 rows").arg(q.rowCount()), open, bare);
+
+    reports::Report compact;
+    compact.loadFromXml(compactListing(), QStringLiteral("compacta.fr3"));
+    compact.offer(QStringLiteral("frxDBDataset1"), &q, reports::RowMode::AllRows);
+    run(QStringLiteral("compact listing prepared"), compact, bare);
+
+    const QString templ
+        = QDir(QStringLiteral(TAVOMERA_SOURCE_DIR)).filePath(QStringLiteral("demo/reports/listagem_patologias.fr3"));
+    reports::Report clinic;
+    clinic.loadFromFile(templ);
+    clinic.offer(QStringLiteral("frxDBDataset1"), &q, reports::RowMode::AllRows);
+    run(QStringLiteral("listagem_patologias.fr3 prepared"), clinic, bare);
+    return 0;
+}
