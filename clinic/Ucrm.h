@@ -86,6 +86,7 @@ public:
     void QagendaBeforeDelete();
     void QagendaAfterDelete();
     void QagendaBeforePost();
+    void QagendaBeforeWrite(db::Work& work);
     void QagendaAfterPost();
     void QagendaAfterScroll();
     void Qagendamentos_anuladosBeforePost();

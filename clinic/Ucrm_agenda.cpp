@@ -30,6 +30,13 @@ struct PendingSms {
 };
 PendingSms pendingSms;
 
+// What the before-post rule knew of the booking being posted that its row does not hold.
+struct WriteCheck {
+    const TFcrm* owner = nullptr;
+    bool multiItem = false;
+};
+WriteCheck writeCheck;
+
 // The values of a booking being deleted: copied into agendamentos_anulados once the delete has
 // gone through, so a refused or failed delete leaves no copy behind.
 struct DeletedCopy {
@@ -111,6 +118,36 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a.toLongLong() == b.toLongLong();
 }
 
+// The booking itself, when it is stored (a new one has no key yet, or 0).
+bool isOwnRow(const QVariant& rowId, const QVariant& ownId)
+{
+    return !ownId.isNull() && ownId.toLongLong() != 0 && sameValue(rowId, ownId);
+}
+
+// The overlap test's verdict on the ids of the same professional's bookings it found: any row
+// conflicts unless the only one is the booking itself.
+bool overlapConflict(const QVariantList& sameProfessionalIds, const QVariant& ownId)
+{
+    return !sameProfessionalIds.isEmpty()
+        && !(sameProfessionalIds.size() == 1 && isOwnRow(sameProfessionalIds.first(), ownId));
+}
+
+// Waits for a booking another workstation is writing, then holds the settings rows until this
+// transaction ends: the saves of bookings take turns, each seeing the ones before it.
+void lockBookings(db::Work& w)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            w.rows(QStringLiteral("select id from config with lock"));
+            return;
+        } catch (const db::DbError& e) {
+            // The holder committed while this one waited: the rows are free now.
+            if (!db::isConflict(e) || e.has(db::isc_lock_timeout_code) || attempt == 20)
+                throw;
+        }
+    }
+}
+
 } // namespace
 
 void TFcrm::connectAgendaEvents()
@@ -120,6 +157,7 @@ void TFcrm::connectAgendaEvents()
     Qagenda->events.afterInsert = [this](db::Query&) { QagendaAfterInsert(); };
     Qagenda->events.beforeEdit = [this](db::Query&) { QagendaBeforeEdit(); };
     Qagenda->events.beforePost = [this](db::Query&) { QagendaBeforePost(); };
+    Qagenda->events.beforeWrite = [this](db::Query&, db::Work& w) { QagendaBeforeWrite(w); };
     Qagenda->events.afterPost = [this](db::Query&) { QagendaAfterPost(); };
     // A cancelled booking drops the confirmation its save had prepared.
     Qagenda->events.afterCancel = [this](db::Query&) {
@@ -160,6 +198,7 @@ void TFcrm::QagendaAfterInsert()
 void TFcrm::QagendaBeforePost()
 {
     pendingSms = {};
+    writeCheck = {};
     TFmarcacao* dlg = bookingDialog();
     db::Query& a = *Qagenda;
     const bool inserting = a.state() == db::Query::Insert;
@@ -184,10 +223,11 @@ void TFcrm::QagendaBeforePost()
     Qgeral->setParam(QStringLiteral("dataini"), dataini);
     Qgeral->setParam(QStringLiteral("datafim"), datafim);
     Qgeral->open();
-    const int found = Qgeral->recordCount();
-    const bool onlyItself = found == 1 && !ownId.isNull() && ownId.toLongLong() != 0
-        && sameValue(Qgeral->field(QStringLiteral("ID")).value(), ownId);
-    if (found >= 1 && !onlyItself && specialty.multiItem != 1) {
+    QVariantList sameProfessional;
+    const int idColumn = Qgeral->field(QStringLiteral("ID")).index();
+    for (int r = 0; r < Qgeral->rowCount(); ++r)
+        sameProfessional << Qgeral->valueAt(r, idColumn);
+    if (overlapConflict(sameProfessional, ownId) && specialty.multiItem != 1) {
         if (!dlg)
             a.cancel();
         refuse(QStringLiteral("Atenção já se encontra uma marcação para este intervalo de datas!!"));
@@ -339,6 +379,53 @@ void TFcrm::QagendaBeforePost()
     a.field(QStringLiteral("OPTIONS")).setValue(2);
     a.field(QStringLiteral("STATE")).setValue(0);
     a.field(QStringLiteral("UTILIZADOR")).setValue(nome_utilizador);
+    writeCheck = { this, specialty.multiItem == 1 };
+}
+
+// The overlap and limit tests once more, inside the transaction that writes the booking and after
+// taking the bookings' lock: a booking another workstation saved since the tests above (while a
+// box was open, or at the same moment) is seen, and the second save of a slot is refused.
+void TFcrm::QagendaBeforeWrite(db::Work& w)
+{
+    if (writeCheck.owner != this)
+        return;
+    lockBookings(w);
+    db::Query& a = *Qagenda;
+    const QVariant ownId = a.state() == db::Query::Insert ? QVariant() : a.field(QStringLiteral("ID")).value();
+    const int margin = QTime(0, 0).secsTo(cxTimeEdit2);
+    const QDateTime inicio = a.field(QStringLiteral("DATAHORA_INICIO")).asDateTime();
+    const QDateTime fim = a.field(QStringLiteral("DATAHORA_FIM")).asDateTime();
+    const QVariant dataini = inicio.isValid() ? QVariant(inicio.addSecs(margin)) : QVariant();
+    const QVariant datafim = fim.isValid() ? QVariant(fim.addSecs(-margin)) : QVariant();
+    const QList<QVariantList> found = w.rows(
+        QStringLiteral("select a.id, case when a.resource_id = ? then 1 else 0 end from agenda a "
+                       "where (((? between a.datahora_inicio and a.datahora_fim) or (? between "
+                       "a.datahora_inicio and a.datahora_fim)) or ((a.datahora_inicio between ? and ?) or "
+                       "(a.datahora_fim between ? and ?)))"),
+        { a.field(QStringLiteral("RESOURCE_ID")).asString(), dataini, datafim, dataini, datafim, dataini, datafim });
+
+    QVariantList sameProfessional;
+    int simultaneous = 0;
+    for (const QVariantList& row : found) {
+        if (row[1].toInt() == 1)
+            sameProfessional << row[0];
+        if (!isOwnRow(row[0], ownId))
+            ++simultaneous;
+    }
+    QString refusal;
+    if (overlapConflict(sameProfessional, ownId) && !writeCheck.multiItem)
+        refusal = QStringLiteral("Atenção já se encontra uma marcação para este intervalo de datas!!");
+    else if (simultaneous >= Fpai->Qregisto->field(QStringLiteral("NUM_MAX_MARCACOES")).asInteger())
+        refusal = QStringLiteral("Atenção atingiu o número máximo de marcações em simultâneo!!");
+    if (refusal.isEmpty())
+        return;
+    const bool dialogOpen = bookingDialog() != nullptr;
+    throw db::Refusal([this, refusal, dialogOpen] {
+        pendingSms = {};
+        if (!dialogOpen)
+            Qagenda->cancel();
+        ui::Dialogs::warning(refusal);
+    });
 }
 
 void TFcrm::QagendaAfterPost()
@@ -371,7 +458,7 @@ void TFcrm::QagendaAfterPost()
         Qaux->sql().add(QStringLiteral("update paciente a set a.ultima_nota=current_date"));
         Qaux->sql().add(QStringLiteral("where a.num_paciente=") + QString::number(bookingPatient.toLongLong()));
         Qaux->clearParams();
-        Qaux->execSQL();
+        db::followUp([this] { Qaux->execSQL(); });
     }
 }
 

@@ -3,8 +3,115 @@
 #include "Fb.h"
 #include "LocationFile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace db
 {
+
+namespace
+{
+// The folder of the installed engine (the one holding plugins/libEngine12.so).
+QString engineHome()
+{
+    const QDir lib(QStringLiteral("/usr/lib"));
+    QStringList candidates { lib.filePath(QStringLiteral("firebird/3.0")) };
+    for (const QString& arch : lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        candidates << lib.filePath(arch + QStringLiteral("/firebird/3.0"));
+    for (const QString& home : candidates)
+        if (QFileInfo::exists(home + QStringLiteral("/plugins/libEngine12.so")))
+            return home;
+    return {};
+}
+
+// A folder of this user's own, made when missing; false when the name is taken by anything else.
+bool ownFolder(const QString& path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    ::mkdir(p.constData(), 0700);
+    struct stat st {
+    };
+    return ::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+// Several programs may set the folder up at the same moment: every entry is replaced in one step.
+bool putFile(const QString& path, const QByteArray& content)
+{
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
+        return true;
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size() && f.commit();
+}
+
+// Made under a name of this process's own, then renamed over the entry.
+bool replaceEntry(const QString& path, const std::function<bool(const QString& temp)>& make)
+{
+    const QString temp = path + QStringLiteral(".%1").arg(::getpid());
+    QFile::remove(temp);
+    return make(temp) && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
+}
+
+bool putLink(const QString& path, const QString& target)
+{
+    return QFileInfo(path).symLinkTarget() == target
+        || replaceEntry(path, [&](const QString& temp) { return QFile::link(target, temp); });
+}
+
+bool putCopy(const QString& path, const QString& source)
+{
+    const QFileInfo from(source), to(path);
+    return (to.exists() && to.size() == from.size() && to.lastModified() >= from.lastModified())
+        || replaceEntry(path, [&](const QString& temp) { return QFile::copy(source, temp); });
+}
+
+// By default the embedded engine holds a database file for one process alone, so the main program
+// and the kiosk could not open the clinic's file together. Run in SuperClassic mode it shares the
+// file with other processes through the lock folder. The mode is set in a configuration root of our
+// own (the engine's files linked in), named by FIREBIRD before the client library first reads it,
+// so the system's Firebird configuration stays as it is. A root chosen by the caller is kept.
+void prepareEmbeddedEngine()
+{
+    if (qEnvironmentVariableIsSet("FIREBIRD"))
+        return;
+    const QString home = engineHome();
+    if (home.isEmpty())
+        return;
+    const QString uid = QString::number(::getuid());
+    const QString root = QDir::tempPath() + QStringLiteral("/tavomera-firebird-") + uid;
+    if (!ownFolder(root) || !ownFolder(root + QStringLiteral("/intl")))
+        return;
+    bool ok = true;
+    for (const char* entry : { "UDF", "firebird.msg", "lib", "plugins", "plugins.conf", "include" })
+        if (QFileInfo::exists(home + QLatin1Char('/') + QLatin1String(entry)))
+            ok = putLink(root + QLatin1Char('/') + QLatin1String(entry), home + QLatin1Char('/') + QLatin1String(entry))
+                && ok;
+    // The character-set module must really lie under the root: reached through a link the engine
+    // loads it but then knows no character set but NONE.
+    ok = putCopy(root + QStringLiteral("/intl/libfbintl.so"), home + QStringLiteral("/intl/libfbintl.so")) && ok;
+    ok = putLink(root + QStringLiteral("/intl/fbintl.conf"), home + QStringLiteral("/intl/fbintl.conf")) && ok;
+    QFile aliases(home + QStringLiteral("/databases.conf"));
+    ok = putFile(root + QStringLiteral("/databases.conf"),
+             aliases.open(QIODevice::ReadOnly) ? aliases.readAll() : QByteArray())
+        && ok;
+    ok = putFile(root + QStringLiteral("/firebird.conf"), "ServerMode = SuperClassic\n") && ok;
+    if (!ok)
+        return;
+    // Every process sharing a file must use one lock folder; the engine's default is root's alone.
+    if (::getuid() != 0 && !qEnvironmentVariableIsSet("FIREBIRD_LOCK")) {
+        const QString lock = QDir::tempPath() + QStringLiteral("/tavomera-fblock-") + uid;
+        if (!ownFolder(lock))
+            return;
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(lock));
+    }
+    qputenv("FIREBIRD", QFile::encodeName(root));
+}
+} // namespace
 
 void checkStatus(const intptr_t* status)
 {
@@ -15,6 +122,8 @@ Connection::Connection(QObject* parent)
     : QObject(parent)
     , transaction_(new Transaction(*this))
 {
+    static std::once_flag engine;
+    std::call_once(engine, prepareEmbeddedEngine);
     beforeConnect = [](Connection& c) { c.databaseName = readDatabaseLocation(QStringLiteral("ini.ini")); };
 }
 
@@ -53,6 +162,64 @@ void Connection::connect()
     fb::check(st);
     handle_ = h;
     keys_.clear();
+}
+
+int Work::execute(const QString& sql, const QVariantList& params)
+{
+    fb::Statement s(connection_.handlePtr(), tr_, sql);
+    s.bind(params);
+    s.execute();
+    return s.rowsAffected();
+}
+
+QVariant Work::scalar(const QString& sql, const QVariantList& params)
+{
+    fb::Statement s(connection_.handlePtr(), tr_, sql);
+    s.bind(params);
+    s.execute();
+    if (s.output().count() == 0)
+        return {};
+    if (s.type() == isc_info_sql_stmt_exec_procedure)
+        return s.value(0);
+    return s.fetch() ? s.value(0) : QVariant();
+}
+
+QList<QVariantList> Work::rows(const QString& sql, const QVariantList& params)
+{
+    fb::Statement s(connection_.handlePtr(), tr_, sql);
+    s.bind(params);
+    s.execute();
+    QList<QVariantList> out;
+    while (s.fetch()) {
+        QVariantList row;
+        for (int c = 0; c < s.output().count(); ++c)
+            row << s.value(c);
+        out << row;
+    }
+    return out;
+}
+
+bool isConflict(const DbError& e)
+{
+    return e.has(isc_deadlock) || e.has(isc_update_conflict) || e.has(isc_lock_conflict) || e.has(isc_lock_timeout);
+}
+
+void followUp(const std::function<void()>& statement)
+{
+    constexpr int attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            statement();
+            return;
+        } catch (const DbError& e) {
+            if (!isConflict(e))
+                throw;
+            if (attempt == attempts) {
+                qWarning("left undone after %d conflicts: %s", attempts, qUtf8Printable(e.message));
+                return;
+            }
+        }
+    }
 }
 
 void Connection::disconnect()

@@ -3,6 +3,7 @@
 #include "Errors.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariant>
@@ -78,6 +79,34 @@ private:
     Connection& connection_;
     bool startedWork_ = false;
 };
+
+// Statements inside a transaction that is already running (Transaction::run): what they read and
+// lock belongs to that transaction. Positional (?) parameters.
+class Work
+{
+public:
+    Work(Connection& c, unsigned int* tr)
+        : connection_(c)
+        , tr_(tr)
+    {
+    }
+    int execute(const QString& sql, const QVariantList& params = {});
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+
+private:
+    Connection& connection_;
+    unsigned int* tr_;
+};
+
+// Another workstation changed or holds the same row (update conflict, lock conflict or time-out).
+bool isConflict(const DbError& e);
+constexpr long isc_lock_timeout_code = 335544510; // waited the transaction's lock time-out in vain
+
+// A statement that completes a write already done (a date stamped after a save): a conflict with
+// another workstation is tried again, and one that persists leaves the statement undone instead of
+// reporting the finished write as failed. Other errors are thrown.
+void followUp(const std::function<void()>& statement);
 
 // Throws DbError built from a status vector when it holds an error.
 void checkStatus(const intptr_t* status);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <functional>
 #include <stdexcept>
 
 namespace db
@@ -12,6 +13,18 @@ class Abort : public std::exception
 {
 public:
     const char* what() const noexcept override { return "Abort"; }
+};
+
+// A rule's refusal met inside a writing transaction: the transaction is rolled back first, and only
+// then does `tell` show the user why, so no box waits while the transaction holds its locks.
+class Refusal : public Abort
+{
+public:
+    explicit Refusal(std::function<void()> tellUser)
+        : tell(std::move(tellUser))
+    {
+    }
+    std::function<void()> tell;
 };
 
 // A Firebird error with its ISC code (status[1]) and the server's text.

@@ -874,7 +874,8 @@ void Query::post()
                   .arg(updateTable_, (QStringList { keyField_ } + cols).join(QStringLiteral(", ")),
                       marks.join(QStringLiteral(", ")), keyField_);
         values.prepend(0);
-        const QVariant newKey = conn_->scalar(sql, values);
+        QVariant newKey;
+        write([&](Work& w) { newKey = w.scalar(sql, values); });
         Row fresh = readRowByKey(newKey);
         for (Field* f : fieldList_)
             if (f->tableName() == updateTable_ && !fresh.isEmpty())
@@ -896,9 +897,11 @@ void Query::post()
                 throw std::runtime_error(
                     QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
             values << oldKey;
-            conn_->execute(QStringLiteral("update %1 set %2 where %3 = ?")
-                               .arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
-                values);
+            write([&](Work& w) {
+                w.execute(QStringLiteral("update %1 set %2 where %3 = ?")
+                              .arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
+                    values);
+            });
         }
     }
     rows_[current_] = pack(buffer_);
@@ -912,6 +915,23 @@ void Query::post()
     }
     if (events.afterPost)
         events.afterPost(*this);
+}
+
+void Query::write(const std::function<void(Work&)>& statement)
+{
+    conn_->ensureConnected();
+    try {
+        conn_->transaction().run([&](unsigned int* tr) {
+            Work w(*conn_, tr);
+            if (events.beforeWrite)
+                events.beforeWrite(*this, w);
+            statement(w);
+        });
+    } catch (const Refusal& r) {
+        if (r.tell)
+            r.tell();
+        throw Abort();
+    }
 }
 
 void Query::cancel()

@@ -92,6 +92,9 @@ public:
         Event beforeCancel, afterCancel;
         Event beforeDelete, afterDelete;
         Event beforeScroll, afterScroll;
+        // Inside the transaction that writes a post, before the row is written: what it reads and
+        // locks through `work` holds until the row is committed. Throwing rolls the write back.
+        std::function<void(Query&, Work& work)> beforeWrite;
     };
     // Detach with `auto saved = q.events; q.events = {};` and attach again with `q.events = saved;`.
     Events events;
@@ -217,6 +220,7 @@ private:
     Row unpack(int row) const;
     static QByteArray pack(const Row& row);
     void signalAll();
+    void write(const std::function<void(Work&)>& statement);
 
     Connection* conn_;
     SqlLines sql_;

@@ -1,5 +1,6 @@
 // The data layer against a real database: location file, connection errors, the live query.
 #include "DialogScript.h"
+#include "Peer.h"
 #include "TestDb.h"
 #include "db/LocationFile.h"
 #include "db/Query.h"
@@ -14,13 +15,37 @@
 
 using namespace testing;
 
+namespace
+{
+// The other process of the sharing test: it sees what the first wrote while the first still holds
+// its attachment, then writes a row of its own.
+int sharingPeer(const QStringList& args)
+{
+    try {
+        auto c = TestDb::connect(args.value(0));
+        if (c->scalar("select count(*) from grupo where descricao = 'do primeiro'").toInt() != 1)
+            return 3;
+        c->execute("insert into grupo (id, descricao) values (0, 'do segundo')");
+        return 0;
+    } catch (const std::exception& e) {
+        fprintf(stderr, "%s\n", e.what());
+        return 4;
+    }
+}
+} // namespace
+
 class TestDbLayer : public QObject
 {
     Q_OBJECT
+    QString path;
     std::unique_ptr<db::Connection> conn;
 
 private Q_SLOTS:
-    void init() { conn = TestDb::connect(TestDb::freshCopy()); }
+    void init()
+    {
+        path = TestDb::freshCopy();
+        conn = TestDb::connect(path);
+    }
     void cleanup() { conn.reset(); }
 
     void locationFile_data()
@@ -95,6 +120,17 @@ private Q_SLOTS:
         QVERIFY(c.connected());
         QCOMPARE(c.databaseName, TestDb::location(path));
         QDir::setCurrent(old);
+    }
+
+    // The main program and the kiosk have the clinic's one database open at once: another process
+    // attaches while this one holds its attachment, and each sees what the other wrote.
+    void twoProcessesShareOneDatabase()
+    {
+        conn->execute("insert into grupo (id, descricao) values (0, 'do primeiro')");
+        QVERIFY(conn->connected());
+        const PeerResult peer = runPeer(QStringLiteral("share"), { path });
+        QVERIFY2(peer.exitCode == 0, qPrintable(QString::number(peer.exitCode) + QLatin1Char(' ') + peer.errors));
+        QCOMPARE(conn->scalar("select count(*) from grupo where descricao = 'do segundo'").toInt(), 1);
     }
 
     void unopenableDatabaseWarnsOnce()
@@ -415,5 +451,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestDbLayer)
+TAVOMERA_TEST_MAIN_WITH_PEERS(TestDbLayer, (QHash<QString, PeerRole> { { QStringLiteral("share"), sharingPeer } }))
 #include "tst_db.moc"

@@ -1,13 +1,15 @@
 // The road of one booking on one real database, as the clinic lives it: the receptionist books
 // the patient for today through the booking dialog; on the day the patient checks in at the
-// kiosk; the main program's waiting-room view shows the arrival at its next refresh; ticking
-// "Consultado" concludes the booking and uses one session of the patient's pack; the chart of
-// bookings per professional counts it as concluded.
+// kiosk (the other program, a process of its own on the same database); the main program's
+// waiting-room view shows the arrival at its next refresh; ticking "Consultado" concludes the
+// booking and uses one session of the patient's pack; the chart of bookings per professional
+// counts it as concluded.
 
 // Both programs have a window unit named Usala_espera: each is included from its own folder.
 #include "../../clinic/Usala_espera.h"
 #include "../../waitroom/Usala_espera.h"
 
+#include "Peer.h"
 #include "charts/BarChart.h"
 #include "clinic/BookingFixture.h"
 #include "ugrafico.h"
@@ -48,6 +50,34 @@ int rowOf(const clinic::TFsala_espera& w, int patient)
         if (w.dxsala_espera->at(i).Num_Paciente.toInt() == patient)
             return i;
     return -1;
+}
+
+// The kiosk on the database at args[0]: patient 1 checks in with Ana's password. Prints the
+// waiting-room rows it wrote; exit code 0 when the waiting-room dialog ran.
+int kioskPeer(const QStringList& args)
+{
+    qApp->setQuitOnLastWindowClosed(false);
+    kiosk::Kiosk k;
+    k.dbPath = args.value(0);
+    k.folder = testing::TestDb::tempDir() + QStringLiteral("/road-kiosk");
+    QDir().mkpath(k.folder);
+    testing::TestDb::writeIni(k.folder, testing::TestDb::location(k.dbPath));
+    k.oldDir = QDir::currentPath();
+    QDir::setCurrent(k.folder);
+    k.conn = testing::TestDb::connect(k.dbPath);
+    DialogScript boxes; // a box (the database not found) ends the run instead of waiting for a user
+    boxes.setLenient(true);
+    k.start();
+    ModalQueue modal;
+    const bool ran = kiosk::inWaitingRoom(modal, QStringLiteral("ana123"), [&](waitroom::TFsala_espera& kw) {
+        kiosk::typeNumber(kw, QStringLiteral("1"));
+        kiosk::tap(kw.cxButton12); // "Entrada"
+        kiosk::tap(kw.cxButton14); // "Sim"
+    });
+    printf("%s\n", qPrintable(k.salaEspera().join(QLatin1Char('\n'))));
+    fprintf(stderr, "%s\n", qPrintable(boxes.texts().join(QLatin1Char('\n'))));
+    k.stop();
+    return ran ? 0 : 1;
 }
 
 } // namespace
@@ -123,26 +153,11 @@ private Q_SLOTS:
                 const int waiting = w->dxsala_espera->at(before).cor;
                 QCOMPARE(waiting, QTime::currentTime() > entry.start.time() ? 3 : 2);
 
-                // 2. The patient checks in at the kiosk, another program on the same database.
-                kiosk::Kiosk k;
-                k.dbPath = clinic.dbPath;
-                k.folder = testing::TestDb::tempDir() + QStringLiteral("/road-kiosk");
-                QDir().mkpath(k.folder);
-                testing::TestDb::writeIni(k.folder, testing::TestDb::location(k.dbPath));
-                k.oldDir = QDir::currentPath();
-                QDir::setCurrent(k.folder);
-                k.conn = testing::TestDb::connect(k.dbPath);
-                k.start();
-                const bool ran
-                    = kiosk::inWaitingRoom(modal, QStringLiteral("ana123"), [&](waitroom::TFsala_espera& kw) {
-                          kiosk::typeNumber(kw, QStringLiteral("1"));
-                          kiosk::tap(kw.cxButton12); // "Entrada"
-                          kiosk::tap(kw.cxButton14); // "Sim"
-                      });
-                const QStringList written = k.salaEspera();
-                k.stop();
-                QVERIFY(ran);
-                QCOMPARE(written, QStringList { QStringLiteral("1|E|Ana Sá") });
+                // 2. The patient checks in at the kiosk, another program (a process of its own) on
+                // the same database, while this one keeps it open.
+                const testing::PeerResult kioskRun = testing::runPeer(QStringLiteral("kiosk"), { clinic.dbPath });
+                QVERIFY2(kioskRun.exitCode == 0, qPrintable(kioskRun.errors));
+                QCOMPARE(kioskRun.output.trimmed(), QStringLiteral("1|E|Ana Sá"));
                 const QTime arrival
                     = clinic.scalar(QStringLiteral("select hora from sala_espera where num_paciente = 1")).toTime();
 
@@ -211,5 +226,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBookingRoad)
+TAVOMERA_TEST_MAIN_WITH_PEERS(
+    TestBookingRoad, (QHash<QString, testing::PeerRole> { { QStringLiteral("kiosk"), kioskPeer } }))
 #include "tst_booking_road.moc"

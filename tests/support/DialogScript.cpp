@@ -47,6 +47,8 @@ DialogScript::DialogScript()
                                         .arg(kindName(e.kind), e.text, kindName(kind), text)),
                 __FILE__, __LINE__);
         }
+        if (e.meanwhile)
+            e.meanwhile();
         return e.answer;
     });
 }
@@ -61,6 +63,13 @@ DialogScript& DialogScript::expect(ui::BoxKind kind, const QString& text, bool y
     // A colour dialog's reply is the colour's name ("#RRGGBB").
     const QColor colour = kind == ui::BoxKind::Colour ? QColor(reply) : QColor();
     expected_.append({ kind, text, ui::Answer { yes, reply, colour } });
+    return *this;
+}
+
+DialogScript& DialogScript::whileShown(std::function<void()> meanwhile)
+{
+    if (!expected_.isEmpty())
+        expected_.last().meanwhile = std::move(meanwhile);
     return *this;
 }
 

@@ -26,6 +26,9 @@ public:
     // Expect a box of this kind and text; a Yes/No box gets `yes`; input and file boxes get `reply`,
     // the colour dialog the colour named by `reply`.
     DialogScript& expect(ui::BoxKind kind, const QString& text, bool yes = true, const QString& reply = {});
+    // While the box last expected is open (before it is answered), `meanwhile` runs: what another
+    // workstation does while this user reads the box.
+    DialogScript& whileShown(std::function<void()> meanwhile);
     // Any box is answered with `yes` and recorded, none fails (for set-up steps).
     void setLenient(bool lenient) { lenient_ = lenient; }
     const QList<Shown>& shown() const { return shown_; }
@@ -42,6 +45,7 @@ private:
         ui::BoxKind kind;
         QString text;
         ui::Answer answer;
+        std::function<void()> meanwhile;
     };
     QList<Expected> expected_;
     QList<Shown> shown_;
