@@ -920,7 +920,8 @@ void TFcrm::QhistoricoAfterPost()
     Qgeral->sql().add(QStringLiteral("update paciente a set a.ultima_nota=current_date"));
     Qgeral->sql().add(QStringLiteral("where a.num_paciente=") + QString::number(patient.toLongLong()));
     Qgeral->clearParams();
-    Qgeral->execSQL();
+    // The record is saved: another workstation holding the patient's row does not make it an error.
+    db::followUp([this] { Qgeral->execSQL(); });
 }
 
 // ---------------------------------------------------------------- change logs

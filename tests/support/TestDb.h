@@ -9,8 +9,8 @@ namespace testing
 {
 
 // A fresh database per test executable, created from schema/ once, and a clean copy per test.
-// With TAVOMERA_TEST_SERVER set (for example "localhost") the copies are opened through that
-// Firebird server instead of embedded.
+// With TAVOMERA_TEST_SERVER set (host and port, for example "localhost/3050") the copies are opened
+// through that Firebird server instead of embedded.
 class TestDb
 {
 public:
