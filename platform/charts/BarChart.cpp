@@ -5,9 +5,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
+#include <QPainter>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -29,6 +32,7 @@ BarChart::BarChart(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(view_);
+    connect(chart, &QChart::plotAreaChanged, this, [this] { placeValueLabels(); });
     rebuild();
 }
 
@@ -89,6 +93,68 @@ void BarChart::setCategoryFont(const QFont& font)
     rebuild();
 }
 
+void BarChart::setAmountAxis(const QString& title, const QString& tickFormat)
+{
+    amounts_ = true;
+    axisTitle_ = title;
+    tickFormat_ = tickFormat;
+    rebuild();
+}
+
+void BarChart::setValueLabels(std::function<QString(double)> format)
+{
+    valueFormat_ = std::move(format);
+    rebuild();
+}
+
+QStringList BarChart::valueLabels() const
+{
+    QStringList out;
+    for (const QGraphicsSimpleTextItem* i : valueItems_)
+        out << i->text();
+    return out;
+}
+
+void BarChart::render(QPainter& painter, const QRectF& target)
+{
+    QGraphicsScene* scene = chart()->scene();
+    const QRectF source = chart()->sceneBoundingRect();
+    // The chart laid out at the page's proportions, then drawn scaled into the target.
+    const QSizeF before = chart()->size();
+    QSizeF size = target.size();
+    size.scale(std::max(before.width(), 400.0), 10000, Qt::KeepAspectRatio);
+    if (size.height() < 200)
+        size.scale(10000, 200, Qt::KeepAspectRatio);
+    chart()->resize(size);
+    placeValueLabels();
+    scene->render(&painter, target, QRectF(source.topLeft(), size), Qt::KeepAspectRatio);
+    chart()->resize(before);
+    placeValueLabels();
+}
+
+void BarChart::placeValueLabels()
+{
+    if (valueItems_.isEmpty())
+        return;
+    QAbstractBarSeries* series = nullptr;
+    for (QAbstractSeries* s : chart()->series())
+        if ((series = qobject_cast<QAbstractBarSeries*>(s)))
+            break;
+    if (!series)
+        return;
+    const bool bars = orientation_ == Orientation::Bars;
+    for (int k = 0; k < valueItems_.size(); ++k) {
+        QGraphicsSimpleTextItem* item = valueItems_[k];
+        // The category's place along its axis (categories drawn reversed when asked).
+        const int at = reverse_ ? int(categories_.size()) - 1 - k : k;
+        const double v = value(0, k);
+        const QPointF end = chart()->mapToPosition(bars ? QPointF(v, at) : QPointF(at, v), series);
+        const QRectF r = item->boundingRect();
+        item->setPos(bars ? QPointF(end.x() + 4, end.y() - r.height() / 2)
+                          : QPointF(end.x() - r.width() / 2, end.y() - r.height() - 2));
+    }
+}
+
 void BarChart::setBarLabelsVisible(bool on)
 {
     barLabels_ = on;
@@ -120,6 +186,8 @@ QStringList BarChart::axisCategories() const
 void BarChart::rebuild()
 {
     QChart* c = chart();
+    qDeleteAll(valueItems_);
+    valueItems_.clear();
     c->removeAllSeries();
     for (QAbstractAxis* a : c->axes()) {
         c->removeAxis(a);
@@ -181,15 +249,40 @@ void BarChart::rebuild()
     if (labelFont_)
         categoryAxis->setLabelsFont(*labelFont_);
     categoryAxis->setTruncateLabels(false); // names are read whole, even when they run wide
-    valueAxis->setLabelFormat(QStringLiteral("%d"));
+    valueAxis->setLabelFormat(tickFormat_);
     valueAxis->setMinorTickCount(0);
-    // Whole numbers of bookings: a top that divides into whole ticks.
-    const int ceiling = std::max(1, int(std::ceil(top)));
-    const int step = std::max(1, int(std::ceil(ceiling / 5.0)));
-    const int ticks = int(std::ceil(double(ceiling) / step));
-    valueAxis->setRange(0, step * ticks);
-    valueAxis->setTickCount(ticks + 1);
+    if (amounts_) {
+        // Amounts: a round step (1, 2, 2.5 or 5 times a power of ten) and room past the longest
+        // bar for its label.
+        const double want = std::max(top * (valueFormat_ ? 1.2 : 1.0), 1.0) / 5.0;
+        const double power = std::pow(10.0, std::floor(std::log10(want)));
+        double step = power * 10;
+        for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 })
+            if (power * m >= want) {
+                step = power * m;
+                break;
+            }
+        const int ticks = std::max(1, int(std::ceil(std::max(top * (valueFormat_ ? 1.2 : 1.0), 1.0) / step - 1e-9)));
+        valueAxis->setRange(0, step * ticks);
+        valueAxis->setTickCount(ticks + 1);
+        valueAxis->setTitleText(axisTitle_);
+    } else {
+        // Whole numbers of bookings: a top that divides into whole ticks.
+        const int ceiling = std::max(1, int(std::ceil(top)));
+        const int step = std::max(1, int(std::ceil(ceiling / 5.0)));
+        const int ticks = int(std::ceil(double(ceiling) / step));
+        valueAxis->setRange(0, step * ticks);
+        valueAxis->setTickCount(ticks + 1);
+    }
     valueAxis->setVisible(valueAxisVisible_);
+    if (valueFormat_ && seriesCount >= 1)
+        for (int k = 0; k < categories_.size(); ++k) {
+            auto* item = new QGraphicsSimpleTextItem(valueFormat_(value(0, k)), c);
+            if (labelFont_)
+                item->setFont(*labelFont_);
+            valueItems_ << item;
+        }
+    placeValueLabels();
 
     c->legend()->setVisible(legend_);
     if (legend_)

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 QT_BEGIN_NAMESPACE
@@ -15,6 +16,8 @@ class QChartView;
 class QAbstractBarSeries;
 class QBarCategoryAxis;
 class QValueAxis;
+class QGraphicsSimpleTextItem;
+class QPainter;
 QT_END_NAMESPACE
 
 namespace charts
@@ -40,6 +43,16 @@ public:
     // The value axis with its numbers (a small chart may show the numbers on the bars instead).
     void setValueAxisVisible(bool on);
     void setCategoryFont(const QFont& font);
+    // Amounts instead of counts: the value axis takes round steps of any size (not only whole
+    // counts), its title, and its tick labels as `tickFormat` (printf style, e.g. "%.0f").
+    void setAmountAxis(const QString& title, const QString& tickFormat = QStringLiteral("%.0f"));
+    // Each bar's value written just past its end, as `format` gives it (works with colours by
+    // category too, where the series' own labels cannot lie outside the bars).
+    void setValueLabels(std::function<QString(double)> format);
+    QStringList valueLabels() const; // the texts drawn, in data order (for checks)
+
+    // Draws the chart into `target` of a painter (a printer's page).
+    void render(QPainter& painter, const QRectF& target);
 
     // values[s][c]: series s, category c. Draws the chart again.
     void setData(const QStringList& categories, const QVector<QVector<double>>& values);
@@ -61,6 +74,7 @@ public:
 
 private:
     void rebuild();
+    void placeValueLabels();
     QChartView* view_;
     Orientation orientation_ = Orientation::Columns;
     bool reverse_ = false;
@@ -69,6 +83,11 @@ private:
     bool barLabels_ = false;
     bool valueAxisVisible_ = true;
     std::optional<QFont> labelFont_;
+    bool amounts_ = false;
+    QString axisTitle_;
+    QString tickFormat_ = QStringLiteral("%d");
+    std::function<QString(double)> valueFormat_;
+    QList<QGraphicsSimpleTextItem*> valueItems_;
     Qt::Alignment legendAlign_ = Qt::AlignBottom;
     QStringList titles_;
     QStringList categories_;

@@ -650,6 +650,10 @@ private:
         if (cb.b->stretch)
             for (const PreparedItem& it : built.items)
                 built.height = std::max(built.height, it.rect.bottom());
+        // Cells that reach the band's bottom, so the rules of a row meet whatever grew.
+        for (int i = 0; i < built.items.size(); ++i)
+            if (cb.objects[i].o->maxHeight)
+                built.items[i].rect.setBottom(std::max(built.items[i].rect.bottom(), built.height));
         printing_ = nullptr;
         return built;
     }

@@ -234,6 +234,7 @@ public:
         o.gapY = number(QStringLiteral("GapY"), 1);
         const QString stretch = attr(QStringLiteral("StretchMode"));
         o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
+        o.maxHeight = stretch == QLatin1String("smMaxHeight");
 
         if (type == QLatin1String("TfrxMemoView") || type == QLatin1String("TfrxSysMemoView")) {
             o.kind = ReportObject::Text;

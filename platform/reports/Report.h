@@ -161,6 +161,7 @@ struct ReportObject {
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool stretch = false; // grows with its text; the band grows with it when it stretches
+    bool maxHeight = false; // reaches down to the bottom of its band as printed (smMaxHeight)
     bool allowExpressions = true;
     bool hideZeros = false;
     FormatKind formatKind = FormatKind::Text;

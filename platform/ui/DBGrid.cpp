@@ -1,5 +1,7 @@
 #include "DBGrid.h"
 
+#include <QScopeGuard>
+
 #include "DataWidgets.h"
 #include "Dialogs.h"
 #include "Guard.h"
@@ -8,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 
 namespace ui
@@ -40,17 +43,24 @@ QString css(const QColor& c)
 
 } // namespace
 
+QString groupedNumber(double value, int decimals)
+{
+    const QString s = QString::number(std::abs(value), 'f', std::max(0, decimals));
+    const qsizetype point = decimals > 0 ? s.size() - decimals - 1 : s.size();
+    QString whole = s.left(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, QLatin1Char('.'));
+    // No "-0,00" for a value that rounds to zero.
+    const bool negative = value < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return (negative ? QStringLiteral("-") : QString()) + whole
+        + (decimals > 0 ? QLatin1Char(',') + s.mid(point + 1) : QString());
+}
+
 QString currencyText(const QVariant& value)
 {
     if (isNull(value))
         return {};
-    // Thousands grouped with dots, as the clinic's grids show them.
-    QString s = QString::number(std::abs(value.toDouble()), 'f', 2);
-    QString whole = s.left(s.size() - 3);
-    for (int i = int(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(i, QLatin1Char('.'));
-    const bool negative = value.toDouble() < 0 && s != QStringLiteral("0.00");
-    return (negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char(',') + s.right(2) + QStringLiteral(" €");
+    return groupedNumber(value.toDouble(), 2) + QStringLiteral(" €");
 }
 
 // The band under the rows that shows the column sums, aligned with the columns.
@@ -306,6 +316,7 @@ Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const
 
 bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
+    refused_ = false;
     if (!index.isValid() || index.column() >= cols_.size())
         return false;
     const GridColumn& c = cols_[index.column()];
@@ -314,7 +325,7 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     if (role != (c.checkBox ? Qt::CheckStateRole : Qt::EditRole))
         return false;
-    return guarded([&] {
+    refused_ = !guarded([&] {
         if (q->currentRow() != index.row())
             q->setRecNo(index.row() + 1);
         db::Field& f = *q->fields()[fieldIndex(index.column())];
@@ -337,6 +348,7 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
         }
         f.setValue(v);
     });
+    return !refused_;
 }
 
 // ---------------------------------------------------------------- DBGrid
@@ -364,6 +376,11 @@ DBGrid::DBGrid(QWidget* parent)
         if (!applying_ && i >= 0 && i < model_->columns().size() && size > 0)
             model_->column(i).width = size;
     });
+}
+
+DBGrid::~DBGrid()
+{
+    unhookDataset();
 }
 
 void DBGrid::setColumnCurrency(int column)
@@ -451,10 +468,66 @@ void DBGrid::setDataSource(db::DataSource* ds)
 {
     if (db::DataSource* old = model_->dataSource())
         disconnect(old, nullptr, this, nullptr);
+    unhookDataset();
     model_->setDataSource(ds);
-    if (ds)
+    if (ds) {
         connect(ds, &db::DataSource::currentChanged, this, [this] { followDataset(); });
+        connect(ds, &db::DataSource::datasetChanged, this, [this] {
+            unhookDataset();
+            hookDataset();
+        });
+        // A cancelled row takes what was being typed in its cell with it.
+        connect(ds, &db::DataSource::stateChanged, this, [this] {
+            db::Query* q = dataSource() ? dataSource()->dataset() : nullptr;
+            if (!q || !q->isEditing())
+                dropEditor();
+        });
+    }
+    hookDataset();
     followDataset();
+}
+
+// What is typed in a cell counts before a post, a move or a toolbar action, also when the
+// editor still has the focus (a toolbar button takes none).
+void DBGrid::hookDataset()
+{
+    db::Query* q = dataSource() ? dataSource()->dataset() : nullptr;
+    if (!q)
+        return;
+    hooked_ = q;
+    hookId_ = q->addUpdateHook([this] { commitEditor(); });
+}
+
+void DBGrid::unhookDataset()
+{
+    if (hooked_)
+        hooked_->removeUpdateHook(hookId_);
+    hooked_ = nullptr;
+}
+
+void DBGrid::commitEditor()
+{
+    if (committing_ || state() != EditingState)
+        return;
+    const QModelIndex idx = currentIndex();
+    QWidget* editor = indexWidget(idx);
+    if (!editor)
+        return;
+    ++committing_;
+    const auto done = qScopeGuard([this] { --committing_; });
+    itemDelegateForIndex(idx)->setModelData(editor, model_, idx);
+    // Refused (its warning shown): the editor stays open with the text to put right.
+    if (model_->refused())
+        throw db::Abort();
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void DBGrid::dropEditor()
+{
+    if (committing_ || state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
 }
 
 db::DataSource* DBGrid::dataSource() const

@@ -36,6 +36,8 @@ struct GridColumn {
     std::function<QString(double sum)> footerDisplay; // how the sum is shown (default: as the cells)
 };
 
+// A number with its thousands grouped by dots and `decimals` decimals after a comma ("-1.234,50").
+QString groupedNumber(double value, int decimals);
 // An amount in euros as the grids show it: thousands separated by dots, a decimal comma, two
 // decimals, a blank and the euro sign ("-1.234,50 €"); empty for null.
 QString currencyText(const QVariant& value);
@@ -74,6 +76,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    bool refused() const { return refused_; } // the last setData was refused
 
 private:
     void reset();
@@ -86,6 +89,7 @@ private:
     int rows_ = 0;
     CellStyleFn cellStyle_;
     Style content_;
+    bool refused_ = false;
 };
 
 // Read-only table view over a DataSource (cells editable only in columns declared editable).
@@ -95,6 +99,7 @@ class DBGrid : public QTableView
     Q_OBJECT
 public:
     explicit DBGrid(QWidget* parent = nullptr);
+    ~DBGrid() override;
 
     void setDataSource(db::DataSource* ds);
     db::DataSource* dataSource() const;
@@ -163,6 +168,10 @@ protected:
 
 private:
     void followDataset();
+    void hookDataset();
+    void unhookDataset();
+    void commitEditor();
+    void dropEditor();
     void applyColumns();
     bool searchFor(const QString& text);
     QueryModel* model_;
@@ -171,6 +180,9 @@ private:
     QElapsedTimer lastKey_;
     int syncing_ = 0;
     bool applying_ = false;
+    QPointer<db::Query> hooked_;
+    int hookId_ = 0;
+    int committing_ = 0;
     bool footerVisible_ = false;
     bool placingFooter_ = false;
     GridFooter* footer_ = nullptr;

@@ -258,6 +258,10 @@ db::Query* RecordToolbar::dataset() const
 bool RecordToolbar::run(Button b, const std::function<void()>& standard)
 {
     return guarded([&] {
+        // What is still in an editor counts (a cell being typed keeps the focus when a button
+        // is clicked); Cancel drops it instead.
+        if (db::Query* q = dataset(); q && b != Cancel)
+            q->updateRecord();
         if (actions_[b])
             actions_[b]();
         else

@@ -21,8 +21,8 @@ namespace
 {
 
 // Types into the current row's cell as a user does: the first key opens the cell's editor, Enter
-// writes it.
-void typeInCell(ui::DBGrid* grid, int column, const QString& text)
+// writes it (unless the editor is left open, as when the user clicks a button next).
+void typeInCell(ui::DBGrid* grid, int column, const QString& text, bool leaveOpen = false)
 {
     auto openEditor = [grid]() -> QLineEdit* {
         for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
@@ -42,12 +42,23 @@ void typeInCell(ui::DBGrid* grid, int column, const QString& text)
         else
             QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
-    QTest::keyClick(editor, Qt::Key_Return);
+    if (!leaveOpen)
+        QTest::keyClick(editor, Qt::Key_Return);
+    else
+        return;
     QCoreApplication::processEvents(); // the delegate writes the cell from the event loop
     if (QLineEdit* next = openEditor()) {
         QTest::keyClick(next, Qt::Key_Escape);
         QCoreApplication::processEvents();
     }
+}
+
+bool editorOpen(ui::DBGrid* grid)
+{
+    for (auto* e : grid->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return true;
+    return false;
 }
 
 // The grid's rows as "descrição|dd/MM/yyyy", top to bottom.
@@ -182,6 +193,89 @@ private Q_SLOTS:
         QCOMPARE(
             AgendaClinic::cellColour(agenda->cxScheduler1, at("10:00"), QStringLiteral("Marta")), QColor(Qt::white));
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // What is typed in a cell counts when a toolbar button is clicked with its editor still open
+    // (no Enter, no Tab); Cancel drops it.
+    void cellStillBeingTyped_data()
+    {
+        QTest::addColumn<QString>("steps"); // "new", "edit", "desc=..." (Enter), "open:desc=..." / "open:date=..."
+        QTest::addColumn<QString>("button"); // "save" or "cancel"
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList carnaval { "Carnaval|25/02/2031" };
+        QTest::newRow("new row, date still in its editor")
+            << "new;desc=Feriado municipal;open:date=13/06/2031"
+            << "save"
+            << "" << QStringList { "Carnaval|25/02/2031", "Feriado municipal|13/06/2031" };
+        QTest::newRow("new row, only the description typed")
+            << "new;open:desc=Dia da cidade"
+            << "save"
+            << "" << QStringList { "Dia da cidade|", "Carnaval|25/02/2031" };
+        QTest::newRow("edited date") << "edit;open:date=04/03/2031"
+                                     << "save"
+                                     << "" << QStringList { "Carnaval|04/03/2031" };
+        QTest::newRow("cancelled") << "new;open:desc=Por gravar"
+                                   << "cancel"
+                                   << "" << carnaval;
+        QTest::newRow("a date that is not one") << "new;desc=Errado;open:date=31/02/2031"
+                                                << "save"
+                                                << "'31/02/2031' não é uma data válida" << carnaval;
+    }
+    void cellStillBeingTyped()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, button);
+        QFETCH(QString, warning);
+        QFETCH(QStringList, stored);
+        clinic.db().execute(QStringLiteral("insert into feriados (id, descricao, data) values "
+                                           "(0, 'Carnaval', '2031-02-25')"));
+        DialogScript boxes;
+        if (!warning.isEmpty())
+            boxes.expect(BoxKind::Warning, warning);
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        bool openBefore = false, openAfter = false;
+        db::Query::State stateAfter = db::Query::Inactive;
+        modal.push([&](QDialog& d) {
+            auto& f = static_cast<TFferiados&>(d);
+            activate(&f);
+            ui::DBGrid* grid = f.cxGrid1DBTableView1;
+            for (const QString& step : steps.split(QLatin1Char(';'))) {
+                if (step == "new")
+                    click(f.cxButton2);
+                else if (step == "edit")
+                    click(f.cxButton3);
+                else {
+                    const bool open = step.startsWith("open:");
+                    const QString cell = open ? step.mid(5) : step;
+                    const int column = cell.startsWith("desc") ? TFferiados::columnDescricao : TFferiados::columnData;
+                    typeInCell(grid, column, cell.section('=', 1), open);
+                }
+            }
+            openBefore = editorOpen(grid);
+            click(button == "save" ? f.cxButton5 : f.cxButton4);
+            QCoreApplication::processEvents(); // a closed editor goes from the event loop
+            stateAfter = f.Qferiados->state();
+            openAfter = editorOpen(grid);
+            f.reject();
+            return int(QDialog::Rejected);
+        });
+        click(agenda->cxButton11);
+        QVERIFY(modal.empty());
+        QVERIFY(openBefore);
+        // Refused: the row and its editor stay for the date to be put right.
+        QCOMPARE(stateAfter, warning.isEmpty() ? db::Query::Browse : db::Query::Insert);
+        QCOMPARE(openAfter, !warning.isEmpty());
+        QVERIFY(boxes.allAnswered());
+        db::Query q(&clinic.db());
+        q.sql() << QStringLiteral("select descricao, data from feriados order by descricao");
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field("DESCRICAO").asString() + QLatin1Char('|') + q.field("DATA").asString();
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(rows, stored);
     }
 
     // The cancelled bookings: one copy per deleted booking, with the professional under "Técnico"
