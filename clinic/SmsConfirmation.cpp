@@ -16,7 +16,7 @@ QString smsTimeText(const QTime& t)
     return t.toString(QStringLiteral("HH:mm:ss"));
 }
 
-std::optional<QString> smsConfirmationNumber(const QString& contacto)
+std::optional<QString> smsNumber(const QString& contacto, const QString& countryPrefix)
 {
     QString n;
     for (const QChar c : contacto)
@@ -25,15 +25,33 @@ std::optional<QString> smsConfirmationNumber(const QString& contacto)
     if (n.size() < 9)
         return std::nullopt;
     if (n.size() == 9)
-        n.prepend(QStringLiteral("+351"));
+        n.prepend(countryPrefix);
     return n;
+}
+
+std::optional<QString> smsConfirmationNumber(const QString& contacto)
+{
+    return smsNumber(contacto, QStringLiteral("+351"));
+}
+
+QString smsCampaignText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('&'), QLatin1Char('e'));
+    t.replace(QLatin1Char('#'), QLatin1Char(' '));
+    return t;
+}
+
+QDateTime smsScheduleMoment(const QDate& date, const QTime& time, const QDateTime& now)
+{
+    const QDate d = date.isValid() ? date : now.date();
+    const QTime t = time.isValid() && time != QTime(0, 0) ? time : now.time();
+    return QDateTime(d, QTime(t.hour(), t.minute(), t.second()));
 }
 
 QString smsConfirmationText(const QString& textTemplate, const QDateTime& start, const QString& especialidade)
 {
-    QString t = textTemplate;
-    t.replace(QLatin1Char('&'), QLatin1Char('e'));
-    t.replace(QLatin1Char('#'), QLatin1Char(' '));
+    QString t = smsCampaignText(textTemplate);
     t.replace(QStringLiteral("[data]"), smsDateText(start.date()));
     t.replace(QStringLiteral("[hora]"), smsTimeText(start.time()));
     t.replace(QStringLiteral("[especialidade]"), especialidade);

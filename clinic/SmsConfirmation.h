@@ -27,9 +27,16 @@ struct BookingSms {
 QString smsDateText(const QDate& d); // dd/MM/yyyy
 QString smsTimeText(const QTime& t); // hh:mm:ss
 
-// The number rule: blanks removed; fewer than 9 characters is invalid (nullopt); exactly 9 gets
-// "+351" in front; longer numbers already carry their country code and stay as they are.
+// The number rule of every sender: blanks removed; fewer than 9 characters is invalid (nullopt);
+// exactly 9 gets the country prefix in front; longer numbers stay as they are.
+std::optional<QString> smsNumber(const QString& contacto, const QString& countryPrefix);
+// The booking confirmation's numbers get "+351".
 std::optional<QString> smsConfirmationNumber(const QString& contacto);
+// "&" -> "e", then "#" -> blank (the gateway would cut the text at either).
+QString smsCampaignText(const QString& text);
+// The moment a scheduled message is delivered: the date (today when null) at the time (the
+// current time when null or 00:00:00), to the second.
+QDateTime smsScheduleMoment(const QDate& date, const QTime& time, const QDateTime& now);
 // The specialty's text with "&" -> "e", "#" -> blank, then "[data]", "[hora]" and
 // "[especialidade]" filled in, in that order and case-sensitive.
 QString smsConfirmationText(const QString& textTemplate, const QDateTime& start, const QString& especialidade);

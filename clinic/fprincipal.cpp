@@ -663,8 +663,19 @@ void TFpai::Barra_menusItemClick(int tag)
     auto recreate = [this](const QString& name, const std::function<QWidget*()>& create) {
         if (!create)
             return;
-        if (QWidget* old = ui::findWindow(name))
+        if (QWidget* old = ui::findWindow(name)) {
+            // A window still at work (a campaign being sent) is brought forward, not destroyed.
+            if (old->property("busy").toBool()) {
+                showChild(old);
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(old->parentWidget())) {
+                    if (sub->isMinimized())
+                        sub->showMaximized();
+                    mdi_->setActiveSubWindow(sub);
+                }
+                return;
+            }
             destroyWindow(old);
+        }
         showChild(create());
     };
 

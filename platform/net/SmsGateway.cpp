@@ -11,6 +11,19 @@ QString& overrideBase()
     return base;
 }
 
+QString& overridePageHost()
+{
+    static QString host;
+    return host;
+}
+
+QString withoutTrailingSlash(QString s)
+{
+    while (s.endsWith(QLatin1Char('/')))
+        s.chop(1);
+    return s;
+}
+
 QByteArray encoded(const QString& value)
 {
     return QUrl::toPercentEncoding(value);
@@ -19,15 +32,23 @@ QByteArray encoded(const QString& value)
 
 QString smsGatewayBase()
 {
-    QString base = overrideBase().isEmpty() ? QStringLiteral(TAVOMERA_SMS_GATEWAY) : overrideBase();
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base;
+    return withoutTrailingSlash(overrideBase().isEmpty() ? QStringLiteral(TAVOMERA_SMS_GATEWAY) : overrideBase());
 }
 
 void setSmsGatewayBase(const QString& base)
 {
     overrideBase() = base.trimmed();
+}
+
+QUrl smsPublicPageUrl()
+{
+    const QString host = overridePageHost().isEmpty() ? QStringLiteral(TAVOMERA_SMS_PAGE_HOST) : overridePageHost();
+    return QUrl(withoutTrailingSlash(host) + QStringLiteral("/enviar_sms.html"));
+}
+
+void setSmsPublicPageHost(const QString& host)
+{
+    overridePageHost() = host.trimmed();
 }
 
 QString smsScheduleStamp(const QDateTime& when)

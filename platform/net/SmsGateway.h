@@ -18,6 +18,11 @@ QString smsGatewayBase();
 // the build option.
 void setSmsGatewayBase(const QString& base);
 
+// The gateway provider's public page for sending an SMS by hand: the build option
+// TAVOMERA_SMS_PAGE_HOST (scheme and host) + "/enviar_sms.html", unless an override is set.
+QUrl smsPublicPageUrl();
+void setSmsPublicPageHost(const QString& host);
+
 // "yyyyMMddhhmmss": the local moment the gateway is to deliver.
 QString smsScheduleStamp(const QDateTime& when);
 // Every number followed by a comma, the last one too.

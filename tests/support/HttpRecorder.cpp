@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
@@ -57,12 +58,13 @@ HttpRecorder::HttpRecorder(QObject* parent)
 {
     if (!server_.listen(QHostAddress::LocalHost, 0))
         throw std::runtime_error("HttpRecorder: cannot listen on 127.0.0.1");
+    port_ = server_.serverPort();
     connect(&server_, &QTcpServer::newConnection, this, &HttpRecorder::onConnection);
 }
 
 QString HttpRecorder::baseUrl() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
 void HttpRecorder::onConnection()
@@ -96,14 +98,30 @@ void HttpRecorder::onConnection()
                         eq < 0 ? QString() : formDecode(item.mid(eq + 1)) });
                 }
             }
+            const int status = replyStatuses.value(requests_.size(), replyStatus);
             requests_.append(r);
-            QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: ";
-            answer += QByteArray::number(replyBody.size()) + "\r\nConnection: close\r\n\r\n" + replyBody;
-            socket->write(answer);
-            socket->disconnectFromHost();
+            QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error")
+                + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
+                + QByteArray::number(replyBody.size()) + "\r\nConnection: close\r\n\r\n" + replyBody;
+            QPointer<QTcpSocket> alive(socket);
+            auto answerNow = [alive, answer] {
+                if (!alive)
+                    return;
+                alive->write(answer);
+                alive->disconnectFromHost();
+            };
+            if (replyDelayMs > 0)
+                QTimer::singleShot(replyDelayMs, this, answerNow);
+            else
+                answerNow();
             Q_EMIT received(r);
         });
     }
+}
+
+void HttpRecorder::refuseConnections()
+{
+    server_.close();
 }
 
 bool HttpRecorder::waitFor(int n, int timeoutMs)

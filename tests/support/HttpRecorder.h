@@ -10,8 +10,9 @@
 namespace testing
 {
 
-// A small HTTP server on 127.0.0.1 that records every GET it receives and answers 200 with a
-// fixed body. Values are decoded the way a web gateway decodes a query string: percent escapes
+// A small HTTP server on 127.0.0.1 that records every GET it receives and answers with a fixed
+// body: 200 unless told otherwise, at once or after a delay; it can also stop listening, so a
+// connection is refused. Values are decoded the way a web gateway decodes a query string: percent escapes
 // as UTF-8 and "+" as a blank, so a raw "+" that should have been escaped shows up as a blank.
 class HttpRecorder : public QObject
 {
@@ -29,7 +30,7 @@ public:
 
     explicit HttpRecorder(QObject* parent = nullptr);
     QString baseUrl() const; // "http://127.0.0.1:<port>"
-    quint16 port() const { return server_.serverPort(); }
+    quint16 port() const { return port_; }
     const QList<Request>& requests() const { return requests_; }
     void clear() { requests_.clear(); }
     // Runs the event loop until n requests have arrived or the time is up.
@@ -38,6 +39,13 @@ public:
     void settle(int ms = 400);
 
     QByteArray replyBody = "OK";
+    int replyStatus = 200;
+    // Status of the n-th request received (from 0); requests beyond the list get replyStatus.
+    QList<int> replyStatuses;
+    // How long a request waits for its answer (the request is recorded at once).
+    int replyDelayMs = 0;
+    // Stops listening: the port stays known, and connecting to it is refused.
+    void refuseConnections();
 
 Q_SIGNALS:
     void received(const testing::HttpRecorder::Request& request);
@@ -45,6 +53,7 @@ Q_SIGNALS:
 private:
     void onConnection();
     QTcpServer server_;
+    quint16 port_ = 0;
     QList<Request> requests_;
 };
 
