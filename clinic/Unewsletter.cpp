@@ -17,7 +17,6 @@
 #include "ui/Windows.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
 #include <QFontComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -161,6 +160,7 @@ TFnewsletter::TFnewsletter(QWidget* parent)
     list(Qgrupo, "grupo");
 
     buildUi();
+    buildSendControls();
 
     if (Fpai->mdiArea())
         connect(Fpai->mdiArea(), &QMdiArea::subWindowActivated, this,
@@ -537,16 +537,6 @@ void TFnewsletter::subWindowActivated(QMdiSubWindow* w)
     FormActivate();
 }
 
-void TFnewsletter::closeEvent(QCloseEvent* e)
-{
-    // The window lives until the program ends: closing it only minimises it, edit and all.
-    e->ignore();
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->showMinimized();
-    else
-        showMinimized();
-}
-
 void TFnewsletter::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
@@ -649,21 +639,6 @@ void TFnewsletter::cxButton19Click()
 void TFnewsletter::cxButton16Click()
 {
     cxPageControl1->setCurrentIndex(1);
-}
-
-void TFnewsletter::cxButton15Click()
-{
-    // Sending comes with the mail layer; the button does nothing yet.
-}
-
-void TFnewsletter::cxButton17Click()
-{
-    // The preview comes with the page composition; the button does nothing yet.
-}
-
-void TFnewsletter::cxButton13Click()
-{
-    // The test send comes with the mail layer; the button does nothing yet.
 }
 
 void TFnewsletter::Button2Click()
