@@ -64,6 +64,27 @@ int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params)
     return rows;
 }
 
+void seedPatients(db::Connection& c, int patients)
+{
+    c.execute(QStringLiteral(
+        "insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, editar_dados, "
+        "eliminar_dados, administrador, todos_pacientes, activo) values (1, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, 1)"));
+    // Ten names in turn (one in ten is a "Conceição"), one patient in fifty in Porto.
+    c.execute(QStringLiteral(
+        "execute block as declare i integer = 0; begin "
+        "while (i < %1) do begin "
+        "insert into paciente (num_paciente, nome, morada, localidade, cod_postal, email, contacto1, contacto2, "
+        "data_nascimento, sexo, profissao, contribuinte, num_bi, cartao_utente, num_processo, responsavel, regra) "
+        "values (0, decode(mod(:i, 10), 0, 'João Gonçalves', 1, 'Maria da Conceição', 2, 'Ana D''Almeida', "
+        "3, 'José Álvaro Antunes', 4, 'Rita Sá', 5, 'Pedro Reis', 6, 'Sofia Lima', 7, 'Inês Araújo', "
+        "8, 'Tomás Gonçalo', 'Luísa Brás') || ' ' || :i, "
+        "'Rua da Conceição ' || mod(:i, 300), iif(mod(:i, 50) = 0, 'Porto', 'Localidade ' || mod(:i, 49)), "
+        "'4000-' || mod(:i, 999), 'p' || :i || '@exemplo.pt', '91' || lpad(:i, 7, '0'), '22' || lpad(:i, 7, '0'), "
+        "dateadd(-mod(:i, 30000) day to date '2020-01-01'), 1 + mod(:i, 2), 'Profissão', lpad(:i, 9, '0'), "
+        "lpad(:i, 8, '0'), lpad(:i, 9, '1'), :i, 1, mod(:i, 2)); i = i + 1; end end")
+                  .arg(patients));
+}
+
 void report(const QString& what, double ms, double baselineMs)
 {
     std::printf("%-46s %9.1f ms   bare loop %9.1f ms   ratio %.2f\n", qPrintable(what), ms, baselineMs,

@@ -29,6 +29,10 @@ inline int bareFetch(db::Connection& c, const Statement& st)
 {
     return bareFetch(c, st.sql, st.params);
 }
+// User 1 "Ana Sá" (password ana123, sees every patient) and `patients` patients: ten names in
+// turn (one in ten is a "Conceição"), one in fifty in Porto, birth dates over 80 years, half with
+// consent.
+void seedPatients(db::Connection& c, int patients);
 void report(const QString& what, double ms, double baselineMs);
 
 } // namespace bench

@@ -56,7 +56,7 @@ Q_COREAPP_STARTUP_FUNCTION(setLinks)
 
 QPixmap banner()
 {
-    QPixmap pm(460, 56);
+    QPixmap pm(560, 56);
     pm.fill(QColor(0x2E, 0x7D, 0x32));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
@@ -71,7 +71,7 @@ QPixmap banner()
     f.setBold(true);
     f.setPixelSize(22);
     p.setFont(f);
-    p.drawText(QRect(70, 0, 380, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Enviar SMS"));
+    p.drawText(QRect(70, 0, 480, 56), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Enviar SMS"));
     return pm;
 }
 
@@ -90,7 +90,7 @@ TFenvio_sms::TFenvio_sms(QWidget* parent)
     ui::markWindow(this, QStringLiteral("Fenvio_sms"));
     Fenvio_sms = this;
     setWindowTitle(QStringLiteral("Enviar SMS"));
-    setFixedSize(460, 330);
+    setFixedSize(560, 300);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

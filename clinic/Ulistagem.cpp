@@ -206,7 +206,7 @@ void TFlistagem::cxButton7Click()
         s.add(QStringLiteral("and a.resource_id=") + db::sqlQuote(cxLookup_users->currentText()));
     s.add(QStringLiteral("and cast(a.datahora_inicio as date)>=:data and cast(a.datahora_fim as date)<=:data1"));
     s.add(QStringLiteral("order by a.resource_id,a.datahora_inicio"));
-    const QDate from = cxDateEdit1->date(), to = cxDateEdit2->date();
+    const QDate from = cxDateEdit1->typedDate(), to = cxDateEdit2->typedDate();
     Qdados->setParam(QStringLiteral("data"), from.isValid() ? QVariant(from) : QVariant());
     Qdados->setParam(QStringLiteral("data1"), to.isValid() ? QVariant(to) : QVariant());
     Qdados->open();

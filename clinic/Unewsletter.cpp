@@ -157,6 +157,7 @@ TFnewsletter::TFnewsletter(QWidget* parent)
     list(Qgrupo, "grupo");
 
     buildUi();
+    buildSendControls();
 
     if (Fpai->mdiArea())
         connect(Fpai->mdiArea(), &QMdiArea::subWindowActivated, this,
@@ -635,21 +636,6 @@ void TFnewsletter::cxButton19Click()
 void TFnewsletter::cxButton16Click()
 {
     cxPageControl1->setCurrentIndex(1);
-}
-
-void TFnewsletter::cxButton15Click()
-{
-    // Sending comes with the mail layer; the button does nothing yet.
-}
-
-void TFnewsletter::cxButton17Click()
-{
-    // The preview comes with the page composition; the button does nothing yet.
-}
-
-void TFnewsletter::cxButton13Click()
-{
-    // The test send comes with the mail layer; the button does nothing yet.
 }
 
 void TFnewsletter::Button2Click()

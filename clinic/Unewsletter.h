@@ -1,9 +1,12 @@
 #pragma once
 
+#include "NewsletterSend.h"
 #include "db/Query.h"
+#include "net/MailMessage.h"
 
 #include <QStringList>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QFrame;
@@ -18,6 +21,8 @@ class QTextEdit;
 class QToolButton;
 class QLineEdit;
 class QFontComboBox;
+class QMenu;
+class QWebEngineView;
 
 namespace ui
 {
@@ -176,6 +181,26 @@ public:
     void UnderlineButtonClick();
     void AlignButtonClick(Qt::Alignment a);
 
+    // Page composition, preview and sending.
+    QWebEngineView* WebBrowser1 = nullptr; // page 2; made when first needed
+    QMenu* PopupMenu1 = nullptr; // the browser's "aqui..."
+    QPlainTextEdit* Memo1 = nullptr; // hidden: the older preview's page
+    QPushButton* Button1 = nullptr; // hidden: "old Envio mail"
+    QPushButton* Button3 = nullptr; // hidden: "Enviar Email"
+    QPushButton* Button4 = nullptr; // hidden: "Envio Gmail"
+    QPushButton* cxButton2 = nullptr; // hidden: older preview
+    QPushButton* cxButton12 = nullptr; // hidden: filter, then the legacy send
+    void Button1Click(); // legacy send
+    void Button3Click(); // plain run
+    void Button4Click(); // secure run
+    void cxButton2Click(); // older preview
+    void cxButton12Click();
+    void WebBrowser1DocumentComplete(bool ok);
+    void aqui1Click();
+    bool sending() const { return sending_; }
+    // How long the "HTML" format waits for its web page.
+    int pageLoadTimeoutMs = 15000;
+
     // The group names the filter takes from a stored GRUPO text, in order.
     static QStringList groupNames(const QString& grupo);
     // Moves the account list to the newsletter's sending account (its EMAIL_ENVIO), else the first.
@@ -183,6 +208,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildUi();
@@ -191,7 +217,23 @@ private:
     void subWindowActivated(QMdiSubWindow* w);
     QVariant current(const char* column) const;
     bool active_ = false;
+
+    void buildSendControls();
+    QWebEngineView* browser();
+    void prepare();
+    void compose(net::MailMessage& message, int use);
+    void contentChecks(bool formatRequired);
+    void sendRun(bool secure);
+    NewsletterRun newRun();
+    void waitForPage();
+    QString pageInnerHtml();
+    void loadPreviewFile(const QString& text);
+    std::unique_ptr<net::MailMessage> IdMessage;
+    bool sending_ = false;
 };
+
+// Set by every completed top-level load of a newsletter window's browser; the send runs clear it.
+extern bool pagina_carregada;
 
 extern TFnewsletter* Fnewsletter;
 

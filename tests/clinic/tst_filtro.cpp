@@ -8,6 +8,7 @@
 #include "ui/DBGrid.h"
 #include "ui/VerticalGrid.h"
 
+#include <QAction>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -302,7 +303,10 @@ private Q_SLOTS:
             // Closed without a choice: the patient list's current patient is taken.
             return int(d.objectName() == QStringLiteral("Fpesquisa") ? QDialog::Rejected : QDialog::Accepted);
         });
-        Ffiltro->cxVerticalGridPacienteEditPropertiesButtonClick();
+        // The row's ellipsis button.
+        const auto actions = Ffiltro->cxVerticalGrid1->editor(Ffiltro->cxVerticalGridPaciente)->actions();
+        QCOMPARE(actions.size(), 1);
+        actions.first()->trigger();
         QVERIFY(modal.empty());
         QCOMPARE(modal.shownNames(), QStringList { "Fpesquisa" });
         QCOMPARE(Ffiltro->cxVerticalGrid1->text(Ffiltro->cxVerticalGridPaciente), QString::number(ana));

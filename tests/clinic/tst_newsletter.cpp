@@ -194,16 +194,10 @@ private Q_SLOTS:
         QVERIFY(!w->Qdados_newsletter->active());
         QVERIFY(!w->Qgrupo->active());
         QCOMPARE(k.open(), w); // shown again, not created again
-        const int boxes = int(script->shown().size());
         w->cxButton16->click();
         QCOMPARE(w->cxPageControl1->currentIndex(), 1);
         w->cxButton19->click();
         QCOMPARE(w->cxPageControl1->currentIndex(), 0);
-        // Send, test send and preview are there and do nothing yet.
-        w->cxButton15->click();
-        w->cxButton17->click();
-        w->cxButton13->click();
-        QCOMPARE(script->shown().size(), boxes);
     }
 
     void definitionsKeepTheirRules()

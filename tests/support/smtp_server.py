@@ -47,7 +47,7 @@ class Handler:
                 continue
             entry = {"type": part.get_content_type(), "filename": part.get_filename()}
             if part.get_filename():
-                entry["data"] = base64.b64encode(part.get_content()).decode()
+                entry["data"] = base64.b64encode(part.get_payload(decode=True)).decode()
             else:
                 entry["text"] = part.get_content().replace("\r\n", "\n")
             parts.append(entry)
