@@ -35,7 +35,8 @@ VerticalGrid::VerticalGrid(QWidget* parent)
 int VerticalGrid::addRow(RowKind kind, const QString& caption, QWidget* editor)
 {
     auto* item = new QTreeWidgetItem;
-    item->setText(0, caption);
+    // The rows under a label row stand in from it (the tree itself has no indentation).
+    item->setText(0, label_ && kind != Category ? QStringLiteral("    ") + caption : caption);
     if (kind == Category) {
         label_ = nullptr;
         QFont f = item->font(0);
@@ -204,7 +205,7 @@ VerticalGrid::RowKind VerticalGrid::rowKind(int row) const
 
 QString VerticalGrid::caption(int row) const
 {
-    return row >= 0 && row < rows_.size() ? rows_[row].item->text(0) : QString();
+    return row >= 0 && row < rows_.size() ? rows_[row].item->text(0).trimmed() : QString();
 }
 
 QWidget* VerticalGrid::editor(int row) const

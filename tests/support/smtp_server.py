@@ -28,9 +28,10 @@ def free_port():
 
 
 class Handler:
-    def __init__(self, out, reject):
+    def __init__(self, out, reject, discard):
         self.out = out
         self.reject = set(reject)
+        self.discard = discard
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address in self.reject:
@@ -39,6 +40,8 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.discard:
+            return "250 Message accepted"
         raw = envelope.original_content or envelope.content
         msg = email.message_from_bytes(raw, policy=email.policy.default)
         parts = []
@@ -76,6 +79,7 @@ def main():
     ap.add_argument("--key")
     ap.add_argument("--auth", help="user:password; login then required")
     ap.add_argument("--reject", action="append", default=[])
+    ap.add_argument("--discard", action="store_true", help="accept and record nothing (benchmarks)")
     a = ap.parse_args()
     # Refused handshakes and logins are what some tests expect: keep them off the test output.
     logging.getLogger("mail.log").setLevel(logging.CRITICAL)
@@ -96,7 +100,7 @@ def main():
         kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=bool(a.cert))
 
     port = free_port()
-    controller = Controller(Handler(a.out, a.reject), hostname="127.0.0.1", port=port, **kwargs)
+    controller = Controller(Handler(a.out, a.reject, a.discard), hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print(port, flush=True)
     sys.stdin.read()
