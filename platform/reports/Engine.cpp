@@ -673,12 +673,95 @@ private:
         return k == Band::MasterData || k == Band::GroupHeader || k == Band::GroupFooter || k == Band::ReportSummary;
     }
 
+    // Splits a text item at the last whole line that fits in `height`; false when none fits.
+    static bool splitText(PreparedItem& head, PreparedItem& tail, double height)
+    {
+        const int chars = detail::fittingChars(head, height);
+        if (chars <= 0 || chars >= head.text.size())
+            return false;
+        tail = head;
+        tail.text = head.text.mid(chars);
+        head.text.truncate(chars);
+        if (head.kind == PreparedItem::RichText) {
+            QList<TextRun> first, rest;
+            int at = 0;
+            for (const TextRun& run : head.runs) {
+                const int end = at + int(run.text.size());
+                if (end <= chars) {
+                    first << run;
+                } else if (at >= chars) {
+                    rest << run;
+                } else {
+                    first << TextRun { run.text.left(chars - at), run.bold, run.italic, run.underline };
+                    rest << TextRun { run.text.mid(chars - at), run.bold, run.italic, run.underline };
+                }
+                at = end;
+            }
+            head.runs = first;
+            tail.runs = rest;
+        }
+        // The line break that ended the head does not open the tail.
+        if (tail.text.startsWith(QLatin1Char('\n'))) {
+            tail.text.remove(0, 1);
+            if (!tail.runs.isEmpty())
+                tail.runs.first().text.remove(0, 1);
+        }
+        head.rect.setHeight(height);
+        tail.rect.moveTop(0);
+        tail.rect.setHeight(detail::contentHeight(tail, tail.rect.width()));
+        return true;
+    }
+
+    // What of a band goes beyond `room`: whole items below it, and the rest of texts that cross it.
+    static Built splitBuilt(Built& built, double room)
+    {
+        Built rest;
+        QList<PreparedItem> kept;
+        for (PreparedItem& it : built.items) {
+            if (it.rect.bottom() <= room + 0.01) {
+                kept << it;
+            } else if (it.rect.top() >= room - 0.01) {
+                it.rect.translate(0, -room);
+                rest.items << it;
+            } else {
+                PreparedItem tail;
+                const bool text = it.kind == PreparedItem::Text || it.kind == PreparedItem::RichText;
+                if (text && it.wordWrap && splitText(it, tail, room - it.rect.top())) {
+                    kept << it;
+                    rest.items << tail;
+                } else {
+                    it.rect.moveTop(0);
+                    rest.items << it;
+                }
+            }
+        }
+        built.items = kept;
+        rest.height = std::max(0.0, built.height - room);
+        for (const PreparedItem& it : rest.items)
+            rest.height = std::max(rest.height, it.rect.bottom());
+        built.height = room;
+        return rest;
+    }
+
     void output(CBand& cb)
     {
         Built built = build(cb);
         if (y_ + built.height > bottom_ + 0.01 && pageHasData_) {
             newPage();
             built = build(cb);
+        }
+        // A band taller than what an empty page holds goes on over the next pages.
+        while (y_ + built.height > bottom_ + 0.01) {
+            const double room = bottom_ - y_;
+            Built head = built;
+            Built rest = splitBuilt(head, room);
+            if (rest.height >= built.height - 0.01)
+                break; // nothing fits: print it as it is
+            place(head, y_);
+            y_ = bottom_;
+            pageHasData_ = true;
+            newPage();
+            built = std::move(rest);
         }
         place(built, y_);
         y_ += built.height;

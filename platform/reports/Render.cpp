@@ -106,6 +106,21 @@ double contentHeight(const PreparedItem& item, double width)
     return h + 2 * item.gapY;
 }
 
+int fittingChars(const PreparedItem& item, double height)
+{
+    if (item.text.isEmpty())
+        return 0;
+    auto layout = layOut(item, item.rect.width() - 2 * item.gapX, nullptr);
+    int chars = 0;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.y() + line.height() > height - 2 * item.gapY + 0.01)
+            break;
+        chars = line.textStart() + line.textLength();
+    }
+    return chars;
+}
+
 static void paintFrame(QPainter& p, const PreparedItem& item)
 {
     if (!item.frame)
