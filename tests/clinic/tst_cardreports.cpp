@@ -5,6 +5,7 @@
 
 #include "CardFixture.h"
 #include "PdfText.h"
+#include "ReportPrinting.h"
 #include "Ulistagem_lesao.h"
 #include "reports/Preview.h"
 #include "ui/DataWidgets.h"
@@ -307,6 +308,36 @@ private Q_SLOTS:
         const QString text = testing::pdfText(path);
         for (const char* expected : { "DADOS PESSOAIS", "João Gonçalves", "Masculino", "10/05/1980", "Página 1 de 1" })
             QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+    }
+
+    // The consultation record's template with the datasets the consultation dialog offers: the
+    // current patient, consultation and users, and the variables "lesao" and "grupo".
+    void consultationRecordTemplate()
+    {
+        Clinic::select(maria);
+        db::Query users(&k.db());
+        users.sql() << QStringLiteral("Select * from utilizador") << QStringLiteral("order by cod_utilizador");
+        users.open();
+        reports::Report report;
+        report.offer(QStringLiteral("frxDBCRM"), Fcrm->Qcrm, reports::RowMode::CurrentRow);
+        report.offer(QStringLiteral("frxDBHistorico"), Fcrm->Qhistorico, reports::RowMode::CurrentRow);
+        report.offer(QStringLiteral("frxDBUtilizador"), &users, reports::RowMode::CurrentRow);
+        report.offer(QStringLiteral("frxDBvinheta"), Fpai->Qutilizador, reports::RowMode::CurrentRow);
+        DialogScript boxes;
+        ModalQueue modals;
+        QStringList pages;
+        onPreview(modals, &pages);
+        QVERIFY(ui::guarded([&] {
+            clinic::printTemplate(report, QStringLiteral("registo_consulta.fr3"),
+                { { QStringLiteral("lesao"), QStringLiteral("Lombalgia [x]") },
+                    { QStringLiteral("grupo"), QString() } });
+        }));
+        QVERIFY(modals.empty());
+        const QString text = pages.value(0);
+        for (const QString& expected : { QStringLiteral("REGISTO DE CONSULTA\nPaciente: 2 - Maria Sousa"),
+                 QStringLiteral("de 01/03/2024\nHora: 10:30"), QStringLiteral("Patologia: Lombalgia [x]\nGrupo: \n"),
+                 QStringLiteral("Descrição da consulta\nDor lombar"), QStringLiteral("\nAna Sá\n") })
+            QVERIFY2(text.contains(expected), qPrintable(text));
     }
 
     // The pathology listing: grouped by pathology, a new page each, with its count; the
