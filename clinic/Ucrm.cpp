@@ -294,6 +294,7 @@ void TFcrm::buildUi()
     cxVerticalGrid1 = new ui::VerticalGrid(Pfiltro);
     cxVerticalGrid1->setObjectName(QStringLiteral("cxVerticalGrid1"));
     cxVerticalGrid1->setCaptionWidth(139);
+    cxVerticalGrid1->setRowHeight(24);
     cxVerticalGrid1->addCategory(QStringLiteral("Filtro de Dados"));
     cxVerticalGridLocalidade = cxVerticalGrid1->addTextRow(QStringLiteral("Localidade"));
     cxVerticalGridsexo = cxVerticalGrid1->addComboRow(
@@ -305,9 +306,7 @@ void TFcrm::buildUi()
         sexo->setItemIcon(1, ilPics[0]);
     }
     // A caption only: the two rows after it hold the ages.
-    cxVerticalGrididade = cxVerticalGrid1->addTextRow(QStringLiteral("Idade"));
-    cxVerticalGrid1->editor(cxVerticalGrididade)->setEnabled(false);
-    cxVerticalGrid1->editor(cxVerticalGrididade)->hide();
+    cxVerticalGrididade = cxVerticalGrid1->addLabelRow(QStringLiteral("Idade"));
     cxVerticalGrid_da_idade = cxVerticalGrid1->addTextRow(QStringLiteral("da idade"));
     cxVerticalGrid_a_idade = cxVerticalGrid1->addTextRow(QStringLiteral("à idade"));
     cxVerticalGridProfissao = cxVerticalGrid1->addTextRow(QStringLiteral("Profissão"));

@@ -509,9 +509,11 @@ void TFmarcacao::cxDBLookupComboBox1PropertiesChange()
         setFixedHeight(heightWithDayView);
         cxScheduler1->setVisible(true);
         if (Fpai) {
-            // Half the main window's height, halves to even, less 350; kept on screen.
+            // Half the main window's height, halves to even, less 350, kept on screen; still
+            // centred across the main window (also when this happens before the dialog shows).
             const long top = std::lrint(Fpai->height() / 2.0) - 350;
-            move(x(), int(std::max(0L, top)));
+            const QRect main = Fpai->frameGeometry();
+            move(main.x() + (main.width() - frameGeometry().width()) / 2, int(std::max(0L, top)));
         }
     }
 }

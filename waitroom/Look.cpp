@@ -1,55 +1,33 @@
 #include "Look.h"
 
-#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 #include <cmath>
 
 namespace waitroom
 {
 
-double kioskScale()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return 1.0;
-    const QRect r = screen->availableGeometry();
-    // The waiting room is 696 x 495 design pixels; let it take about three quarters of the
-    // screen, leaving room below it for the scrolling footer of the main window.
-    const double s = std::min(r.width() * 0.78 / 696.0, r.height() * 0.76 / 495.0);
-    return std::max(1.0, s);
-}
-
-int sc(double designPixels)
-{
-    return int(std::lround(designPixels * kioskScale()));
-}
-
-QFont pixelFont(int designPixels, bool bold)
+QFont pixelFont(int pixels, bool bold)
 {
     QFont f;
-    f.setPixelSize(std::max(1, sc(designPixels)));
+    f.setPixelSize(std::max(1, pixels));
     f.setBold(bold);
     return f;
 }
 
-void styleKioskButton(QPushButton* b, int designFontPixels)
+void styleKioskButton(QPushButton* b)
 {
-    b->setFont(pixelFont(designFontPixels, true));
+    b->setFont(pixelFont(19, true));
     b->setFocusPolicy(Qt::NoFocus);
     b->setAutoDefault(false); // Enter on a keyboard left at the kiosk presses nothing
     b->setCursor(Qt::PointingHandCursor);
-    const int radius = sc(8);
-    b->setStyleSheet(QStringLiteral("QPushButton { background: #f2f6f7; color: #16323a; border: %1px solid #8fb3ba;"
-                                    " border-radius: %2px; }"
-                                    "QPushButton:pressed { background: #c9e4e1; }")
-                         .arg(std::max(1, sc(2)))
-                         .arg(radius));
+    b->setStyleSheet(QStringLiteral("QPushButton { background: #f2f6f7; color: #16323a; border: 2px solid #8fb3ba;"
+                                    " border-radius: 8px; }"
+                                    "QPushButton:pressed { background: #c9e4e1; }"));
 }
 
 static void drawCross(QPainter& p, const QRectF& r, const QColor& colour)

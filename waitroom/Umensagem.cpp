@@ -26,27 +26,25 @@ TFmensagem::TFmensagem(QWidget* parent)
     pal.setColor(QPalette::Window, Qt::white);
     pal.setColor(QPalette::WindowText, QColor(0x16, 0x32, 0x3a));
     setPalette(pal);
-    // Larger than the waiting room's texts: the patient reads it from where he stands.
-    setFixedSize(sc(540), sc(220));
+    setFixedSize(475, 177);
 
     // A coloured frame: the message must stand out from the waiting room behind it.
     auto* frame = new QFrame(this);
     frame->setGeometry(rect());
-    frame->setStyleSheet(
-        QStringLiteral("QFrame { border: %1px solid #d9822b; background: white; }").arg(std::max(2, sc(4))));
+    frame->setStyleSheet(QStringLiteral("QFrame { border: 3px solid #d9822b; background: white; }"));
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(sc(20), sc(14), sc(500), sc(118));
+    Label3->setGeometry(16, 10, 443, 84);
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setWordWrap(true);
     Label3->setTextFormat(Qt::PlainText);
-    Label3->setFont(pixelFont(23, true));
+    Label3->setFont(pixelFont(19, true));
 
     cxButton14 = new QPushButton(QStringLiteral("Ok"), this);
     cxButton14->setObjectName(QStringLiteral("cxButton14"));
-    cxButton14->setGeometry(sc(190), sc(140), sc(160), sc(61));
-    styleKioskButton(cxButton14, 24);
+    cxButton14->setGeometry(157, 102, 160, 61);
+    styleKioskButton(cxButton14);
 
     connect(cxButton14, &QPushButton::clicked, this, [this] { ui::guarded([&] { cxButton14Click(); }); });
 }

@@ -34,22 +34,19 @@ const char* const buttonColours[] = {
 
 void colourButton(QPushButton* b, int which)
 {
-    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %3px; }"
+    b->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px; }"
                                     "QPushButton:pressed { background: %2; }")
-                         .arg(QLatin1String(buttonColours[which * 2]), QLatin1String(buttonColours[which * 2 + 1]))
-                         .arg(sc(8)));
+                         .arg(QLatin1String(buttonColours[which * 2]), QLatin1String(buttonColours[which * 2 + 1])));
 }
 
 QFrame* whitePanel(QWidget* parent, const QString& name)
 {
     auto* p = new QFrame(parent);
     p->setObjectName(name);
-    p->setGeometry(sc(12), sc(150), sc(672), sc(333));
+    p->setGeometry(12, 150, 672, 333);
     p->setAutoFillBackground(true);
-    p->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: %2px solid #d5e3e5; border-radius: %3px; }")
-                         .arg(name)
-                         .arg(std::max(1, sc(1)))
-                         .arg(sc(10)));
+    p->setStyleSheet(
+        QStringLiteral("QFrame#%1 { background: white; border: 1px solid #d5e3e5; border-radius: 10px; }").arg(name));
     return p;
 }
 
@@ -63,8 +60,8 @@ QLineEdit* readOnlyField(QWidget* parent, const QString& name, int fontPixels, b
     e->setAlignment(Qt::AlignCenter);
     e->setStyleSheet(QStringLiteral("QLineEdit { background: #f7fafa; color: #16323a; border: %1px solid #8fb3ba;"
                                     " border-radius: %2px; }")
-                         .arg(std::max(1, sc(1)))
-                         .arg(sc(6)));
+                         .arg(1)
+                         .arg(6));
     return e;
 }
 
@@ -89,7 +86,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    setFixedSize(sc(696), sc(495));
+    setFixedSize(696, 495);
 
     db::Connection* conn = Fprincipal->IBODatabase1;
     // The patient is looked up when the number is typed, so a patient added after the kiosk
@@ -115,31 +112,31 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     // Top band.
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, sc(696), sc(78));
-    Image1->setPixmap(bannerPicture(QSize(sc(696), sc(78)), QStringLiteral("Gestão de Sala de Espera")));
+    Image1->setGeometry(0, 0, 696, 78);
+    Image1->setPixmap(bannerPicture(QSize(696, 78), QStringLiteral("Gestão de Sala de Espera")));
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("Image2"));
-    logo->setGeometry(sc(16), sc(13), sc(52), sc(52));
-    logo->setPixmap(logoPicture(QSize(sc(52), sc(52))));
+    logo->setGeometry(16, 13, 52, 52);
+    logo->setPixmap(logoPicture(QSize(52, 52)));
     logo->setStyleSheet(QStringLiteral("background: transparent;"));
     cxButton16 = new QPushButton(QStringLiteral("Inicio"), this);
     cxButton16->setObjectName(QStringLiteral("cxButton16"));
-    cxButton16->setGeometry(sc(560), sc(13), sc(120), sc(52));
+    cxButton16->setGeometry(560, 13, 120, 52);
     styleKioskButton(cxButton16);
 
     // Number, date and clock.
     auto* lnum = textLabel(this, QStringLiteral("Nº Paciente"), 19, true);
     lnum->setObjectName(QStringLiteral("Label1"));
-    lnum->setGeometry(sc(14), sc(90), sc(134), sc(48));
+    lnum->setGeometry(14, 90, 134, 48);
     cxTextEdit1 = readOnlyField(this, QStringLiteral("cxTextEdit1"), 28, true);
-    cxTextEdit1->setGeometry(sc(150), sc(90), sc(214), sc(48));
+    cxTextEdit1->setGeometry(150, 90, 214, 48);
     auto* ldata = textLabel(this, QStringLiteral("Data Hora"), 16, false);
     ldata->setObjectName(QStringLiteral("Label2"));
-    ldata->setGeometry(sc(380), sc(90), sc(88), sc(48));
+    ldata->setGeometry(380, 90, 88, 48);
     cxTextEdit2 = readOnlyField(this, QStringLiteral("cxTextEdit2"), 17, false);
-    cxTextEdit2->setGeometry(sc(466), sc(90), sc(120), sc(48));
+    cxTextEdit2->setGeometry(466, 90, 120, 48);
     cxTimeEdit1 = readOnlyField(this, QStringLiteral("cxTimeEdit1"), 17, false);
-    cxTimeEdit1->setGeometry(sc(592), sc(90), sc(92), sc(48));
+    cxTimeEdit1->setGeometry(592, 90, 92, 48);
 
     // Keypad: digits 83 x 61, "Entrada" and "Saída" 230 x 61 to their right.
     Panel1 = whitePanel(this, QStringLiteral("Panel1"));
@@ -149,44 +146,44 @@ TFsala_espera::TFsala_espera(QWidget* parent)
         auto* b = new QPushButton(QString::number(d), Panel1);
         b->setObjectName(QStringLiteral("cxButton%1").arg(d == 0 ? 10 : d));
         const int col = d == 0 ? 0 : (d - 1) % 3, row = d == 0 ? 3 : (d - 1) / 3;
-        b->setGeometry(sc(left + col * (bw + gap)), sc(top + row * (bh + gap)), sc(bw), sc(bh));
-        styleKioskButton(b, 28);
+        b->setGeometry(left + col * (bw + gap), top + row * (bh + gap), bw, bh);
+        styleKioskButton(b);
         connect(b, &QPushButton::clicked, this, [this, d] { ui::guarded([&] { digitClick(d); }); });
         digitButtons[d] = b;
     }
     cxButton11 = new QPushButton(QStringLiteral("Corrigir"), Panel1);
     cxButton11->setObjectName(QStringLiteral("cxButton11"));
-    cxButton11->setGeometry(sc(left + bw + gap), sc(top + 3 * (bh + gap)), sc(2 * bw + gap), sc(bh));
+    cxButton11->setGeometry(left + bw + gap, top + 3 * (bh + gap), 2 * bw + gap, bh);
     styleKioskButton(cxButton11);
     const int actionLeft = left + 3 * bw + 2 * gap + 30;
     cxButton12 = new QPushButton(QStringLiteral("Entrada"), Panel1);
     cxButton12->setObjectName(QStringLiteral("cxButton12"));
-    cxButton12->setGeometry(sc(actionLeft), sc(top + 36), sc(230), sc(bh));
-    styleKioskButton(cxButton12, 24);
+    cxButton12->setGeometry(actionLeft, top + 36, 230, bh);
+    styleKioskButton(cxButton12);
     colourButton(cxButton12, 0);
     cxButton13 = new QPushButton(QStringLiteral("Saída"), Panel1);
     cxButton13->setObjectName(QStringLiteral("cxButton13"));
-    cxButton13->setGeometry(sc(actionLeft), sc(top + 36 + bh + 80), sc(230), sc(bh));
-    styleKioskButton(cxButton13, 24);
+    cxButton13->setGeometry(actionLeft, top + 36 + bh + 80, 230, bh);
+    styleKioskButton(cxButton13);
     colourButton(cxButton13, 1);
 
     // Confirmation, laid over the keypad.
     Panel2 = whitePanel(this, QStringLiteral("Panel2"));
     Label3 = textLabel(Panel2, QString(), 26, true);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setGeometry(sc(20), sc(16), sc(632), sc(210));
+    Label3->setGeometry(20, 16, 632, 210);
     Label3->setAlignment(Qt::AlignCenter);
     Label3->setWordWrap(true);
     Label3->setTextFormat(Qt::PlainText);
     cxButton14 = new QPushButton(QStringLiteral("Sim"), Panel2);
     cxButton14->setObjectName(QStringLiteral("cxButton14"));
-    cxButton14->setGeometry(sc(146), sc(244), sc(160), sc(61));
-    styleKioskButton(cxButton14, 24);
+    cxButton14->setGeometry(146, 244, 160, 61);
+    styleKioskButton(cxButton14);
     colourButton(cxButton14, 0);
     cxButton15 = new QPushButton(QStringLiteral("Não"), Panel2);
     cxButton15->setObjectName(QStringLiteral("cxButton15"));
-    cxButton15->setGeometry(sc(366), sc(244), sc(160), sc(61));
-    styleKioskButton(cxButton15, 24);
+    cxButton15->setGeometry(366, 244, 160, 61);
+    styleKioskButton(cxButton15);
     colourButton(cxButton15, 2);
     Panel2->hide();
 
@@ -194,19 +191,19 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Panel3 = whitePanel(this, QStringLiteral("Panel3"));
     Label4 = textLabel(Panel3, QString(), 19, true);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setGeometry(sc(20), sc(8), sc(632), sc(70));
+    Label4->setGeometry(20, 8, 632, 70);
     Label4->setWordWrap(true);
     for (int i = 0; i < 3; ++i) {
         const int y = 84 + i * 80;
         dados[i] = textLabel(Panel3, QString(), 18, false);
         dados[i]->setObjectName(QStringLiteral("dados%1").arg(i + 1));
-        dados[i]->setGeometry(sc(20), sc(y), sc(470), sc(61));
+        dados[i]->setGeometry(20, y, 470, 61);
         dados[i]->setWordWrap(true);
         dados[i]->setTextFormat(Qt::PlainText);
         cxbt[i] = new QPushButton(QStringLiteral("Entrada"), Panel3);
         cxbt[i]->setObjectName(QStringLiteral("cxbt%1").arg(i + 1));
-        cxbt[i]->setGeometry(sc(502), sc(y), sc(150), sc(61));
-        styleKioskButton(cxbt[i], 19);
+        cxbt[i]->setGeometry(502, y, 150, 61);
+        styleKioskButton(cxbt[i]);
         colourButton(cxbt[i], 0);
         Edit[i] = new QLineEdit(Panel3);
         Edit[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 1));

@@ -61,6 +61,7 @@ int VerticalGrid::addRow(RowKind kind, const QString& caption, QWidget* editor)
         tree_->setItemWidget(item, 1, editor);
     rows_.append({ kind, item, editor });
     const int row = int(rows_.size()) - 1;
+    applyRowHeight(rows_[row]);
     return row;
 }
 
@@ -71,8 +72,7 @@ int VerticalGrid::addCategory(const QString& caption)
 
 int VerticalGrid::addTextRow(const QString& caption)
 {
-    auto* e = new QLineEdit;
-    e->setFrame(false);
+    auto* e = new QLineEdit; // framed: the row shows a box to type in
     const int row = addRow(Text, caption, e);
     connect(e, &QLineEdit::textChanged, this, [this, row] { Q_EMIT valueChanged(row); });
     return row;
@@ -357,6 +357,24 @@ void VerticalGrid::clear()
             break;
         }
     }
+}
+
+void VerticalGrid::setRowHeight(int h)
+{
+    rowHeight_ = h;
+    for (const Row& r : rows_)
+        applyRowHeight(r);
+}
+
+// Every row, headers included, one height; editors fit inside it.
+void VerticalGrid::applyRowHeight(const Row& r)
+{
+    if (rowHeight_ <= 0)
+        return;
+    r.item->setSizeHint(0, QSize(0, rowHeight_));
+    r.item->setSizeHint(1, QSize(0, rowHeight_));
+    if (r.editor)
+        r.editor->setFixedHeight(rowHeight_ - 2);
 }
 
 void VerticalGrid::setCaptionWidth(int w)

@@ -64,6 +64,7 @@ public:
     QWidget* editor(int row) const; // the row's editor (null for categories)
     void clear(); // empties every value; rows stay
     void setCaptionWidth(int w);
+    void setRowHeight(int h); // every row this many pixels high (0: as their editors need)
     void setRowVisible(int row, bool visible);
     bool isRowVisible(int row) const;
     void focusRow(int row); // puts the focus into the row's editor
@@ -79,6 +80,8 @@ private:
         QWidget* editor;
     };
     int addRow(RowKind kind, const QString& caption, QWidget* editor);
+    void applyRowHeight(const Row& r);
+    int rowHeight_ = 0;
     QTreeWidget* tree_;
     QTreeWidgetItem* category_ = nullptr;
     QTreeWidgetItem* label_ = nullptr;

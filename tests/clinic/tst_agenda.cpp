@@ -303,6 +303,8 @@ private Q_SLOTS:
             auto& m = static_cast<TFmarcacao&>(d);
             activate(&m);
             [&] {
+                // Centred across the main window, not at the screen's left edge.
+                QVERIFY(qAbs(m.frameGeometry().center().x() - Fpai->frameGeometry().center().x()) <= 2);
                 QCOMPARE(Fcrm->Qagenda->state(), db::Query::Insert);
                 QCOMPARE(m.cxDBLookupComboBox1->currentText(), rui);
                 QCOMPARE(m.cxDBDateEdit1->value(), at("10:00"));

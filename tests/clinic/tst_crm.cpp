@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 using namespace crmtest;
 using clinic::TFcrm;
@@ -269,6 +271,25 @@ private Q_SLOTS:
         QVERIFY(g->isEmpty(Fcrm->cxVerticalGridLocalidade));
         QVERIFY(!g->value(Fcrm->cxVerticalGrid1Assinou).toBool());
         QCOMPARE(Clinic::listed(), before);
+    }
+
+    // Every row of the filter panel is 24 pixels high; a text row shows a box to type in.
+    void filterPanelRows()
+    {
+        start();
+        click(Fcrm->cxButton4);
+        QVERIFY(Fcrm->Pfiltro->isVisible());
+        auto* tree = Fcrm->cxVerticalGrid1->findChild<QTreeWidget*>();
+        QVERIFY(tree);
+        int rows = 0;
+        for (QTreeWidgetItemIterator it(tree); *it; ++it, ++rows)
+            QCOMPARE(tree->visualItemRect(*it).height(), 24);
+        QCOMPARE(rows, Fcrm->cxVerticalGrid1->rowCount());
+        for (int row : { Fcrm->cxVerticalGridLocalidade, Fcrm->cxVerticalGrid_da_idade, Fcrm->cxVerticalGrid_a_idade,
+                 Fcrm->cxVerticalGridProfissao }) {
+            auto* box = qobject_cast<QLineEdit*>(Fcrm->cxVerticalGrid1->editor(row));
+            QVERIFY(box && box->isVisible() && box->hasFrame());
+        }
     }
 
     void ageThatIsNotANumberSendsNoSql_data()

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -86,6 +87,15 @@ private Q_SLOTS:
             names << Fprincipal->cxutilizador->itemText(i);
         QCOMPARE(names, (QStringList { "Ana Sousa", "Bruno Costa", "Carla Reis", "Duarte Lima" }));
         QCOMPARE(Fprincipal->cxutilizador->currentText(), QStringLiteral("Ana Sousa"));
+
+        // The patient-facing windows at their own sizes, whatever the screen, with 19-pixel
+        // buttons and message text.
+        QCOMPARE(Fsala_espera->size(), QSize(696, 495));
+        QCOMPARE(Fmensagem->size(), QSize(475, 177));
+        QCOMPARE(Fmensagem->Label3->font().pixelSize(), 19);
+        for (QWidget* w : { static_cast<QWidget*>(Fsala_espera), static_cast<QWidget*>(Fmensagem) })
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                QVERIFY2(b->font().pixelSize() == 19, qPrintable(b->objectName()));
     }
 
     void login_data()
