@@ -224,6 +224,10 @@ int main(int argc, char* argv[])
         { "tile_nw.png", "NW", "Newsletter" },
         { "tile_sm.png", "SM", "Sms" },
         { "tile_cf.png", "#", "Configurações" },
+        // The settings window's own bar.
+        { "tile_ut.png", "UT", "Utilizadores" },
+        { "tile_ce.png", "CE", "Config. Extra" },
+        { "tile_ep.png", "EP", "Especialidades" },
     };
     bool ok = true;
     for (const Tile& t : tiles)

@@ -340,6 +340,14 @@ void DBEdit::setReadOnly(bool ro)
     QLineEdit::setReadOnly(ro);
 }
 
+void DBEdit::setMaxChars(int n)
+{
+    maxChars_ = n;
+    if (!isBound() && n > 0)
+        setMaxLength(n);
+    refresh();
+}
+
 void DBEdit::showValue(db::Field* f)
 {
     pending_ = false;
@@ -350,6 +358,8 @@ void DBEdit::showValue(db::Field* f)
             max = f->size();
         t = f->kind() == db::FieldKind::Time ? f->displayText() : f->asString();
     }
+    if (maxChars_ > 0)
+        max = qMin(max, maxChars_);
     if (maxLength() != max)
         setMaxLength(max);
     if (text() != t)
@@ -714,9 +724,26 @@ QTime DBTimeEdit::parse(const QString& input, bool* ok)
     return result(t, true);
 }
 
+void DBTimeEdit::setSeconds(bool on)
+{
+    seconds_ = on;
+    setMaxLength(on ? 10 : 8);
+    if (isBound())
+        refresh();
+    else
+        setTime(time_);
+}
+
+QTime DBTimeEdit::trimmed(const QTime& t) const
+{
+    if (!t.isValid())
+        return QTime();
+    return seconds_ ? QTime(t.hour(), t.minute(), t.second()) : QTime(t.hour(), t.minute());
+}
+
 void DBTimeEdit::holdTime(const QTime& t)
 {
-    const QTime nt = t.isValid() ? QTime(t.hour(), t.minute()) : QTime();
+    const QTime nt = trimmed(t);
     if (nt == time_)
         return;
     time_ = nt;
@@ -727,7 +754,8 @@ void DBTimeEdit::setTime(const QTime& t)
 {
     pending_ = false;
     holdTime(t);
-    const QString s = time_.isValid() ? time_.toString(QStringLiteral("hh:mm")) : QString();
+    const QString s
+        = time_.isValid() ? time_.toString(seconds_ ? QStringLiteral("hh:mm:ss") : QStringLiteral("hh:mm")) : QString();
     if (text() != s)
         setText(s);
 }
@@ -758,8 +786,7 @@ bool DBTimeEdit::commitText(bool warn)
             Dialogs::warning(QStringLiteral("'%1' não é uma hora válida").arg(s.trimmed()));
         return false;
     }
-    if (t.isValid())
-        t = QTime(t.hour(), t.minute());
+    t = trimmed(t);
     if (isBound()) {
         db::Field* f = field();
         QVariant v;

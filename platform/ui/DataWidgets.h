@@ -98,6 +98,8 @@ public:
     explicit DBEdit(QWidget* parent = nullptr);
     void setPasswordMode(bool on) { setEchoMode(on ? Password : Normal); }
     void setReadOnly(bool ro) override;
+    // Takes at most n characters even where the column is wider (0 = the column's width).
+    void setMaxChars(int n);
 
 protected:
     void showValue(db::Field* f) override;
@@ -106,6 +108,7 @@ protected:
 private:
     void onEdited(const QString& text);
     bool pending_ = false; // non-text fields are written when editing finishes
+    int maxChars_ = 0;
 };
 
 // Multi-line text editor.
@@ -173,13 +176,15 @@ private:
     bool pending_ = false;
 };
 
-// Time (hh:mm) or empty. On a timestamp field it changes the time and keeps the date.
+// Time (hh:mm, or hh:mm:ss with seconds on) or empty. On a timestamp field it changes the time
+// and keeps the date.
 class DBTimeEdit : public QLineEdit, public DataControl
 {
     Q_OBJECT
 public:
     using QLineEdit::isReadOnly;
     explicit DBTimeEdit(QWidget* parent = nullptr);
+    void setSeconds(bool on);
     QTime time() const { return time_; } // null when empty
     void setTime(const QTime& t); // does not write
     void clear();
@@ -198,8 +203,10 @@ protected:
 private:
     bool commitText(bool warn);
     void holdTime(const QTime& t);
+    QTime trimmed(const QTime& t) const;
     QTime time_;
     bool pending_ = false;
+    bool seconds_ = false;
 };
 
 // Integer or decimal number, or empty. Text that is not a number is refused with

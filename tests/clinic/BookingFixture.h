@@ -6,6 +6,7 @@
 // user drives it: typing into its editors, choosing from its lists and clicking its buttons.
 
 #include "DialogScript.h"
+#include "GridClicks.h"
 #include "HttpRecorder.h"
 #include "MainSession.h"
 #include "TestDb.h"

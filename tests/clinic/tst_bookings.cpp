@@ -1,8 +1,10 @@
 // Booking rules and the SMS confirmation, on the real database, through the booking dialog as a
 // user drives it; the SMS gateway is a real HTTP server on loopback.
 #include "BookingFixture.h"
-#include "BookingLinks.h"
+#include "Uconfig.h"
 #include "net/HttpSender.h"
+
+#include <QStackedWidget>
 
 #include <QSignalSpy>
 
@@ -66,7 +68,6 @@ private Q_SLOTS:
     {
         clinic.tearDown();
         gateway.reset();
-        clinic::BookingLinks::openGeneralSettings = nullptr;
     }
 
     // ---- the gateway request
@@ -461,7 +462,6 @@ private Q_SLOTS:
         if (!clearSetting.isEmpty())
             clinic.settings(clearSetting, QVariant());
         int opened = 0;
-        clinic::BookingLinks::openGeneralSettings = [&] { ++opened; };
         clinic.choosePatient(patient);
         DialogScript script;
         script.expect(clearSetting.isEmpty() ? BoxKind::Confirmation : BoxKind::Warning, question, yes);
@@ -472,6 +472,15 @@ private Q_SLOTS:
             e.start = at("10:00");
             e.end = at("11:00");
             fill(m, e);
+            // "Yes" opens the settings window on its general page; the user closes it.
+            if (settingsOpened > 0)
+                modal.push([&](QDialog& d) {
+                    auto* w = qobject_cast<clinic::TFconfig*>(&d);
+                    if (w && w->cxPageControl1->currentIndex() == 1)
+                        ++opened;
+                    d.close();
+                    return d.result();
+                });
             click(m.cxButton5);
             QVERIFY(m.isVisible());
             QCOMPARE(Fcrm->Qagenda->state(), db::Query::Insert);

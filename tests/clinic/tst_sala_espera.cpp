@@ -4,6 +4,7 @@
 // PDF, the patient card, and the main window's side bar and notice that open the view.
 
 #include "DialogScript.h"
+#include "GridClicks.h"
 #include "MainSession.h"
 #include "ReadBack.h"
 #include "TestDb.h"
@@ -41,6 +42,7 @@ using clinic::Fcrm;
 using clinic::Fpai;
 using clinic::TFsala_espera;
 using clinic::WaitingList;
+using testing::clickCheck;
 using testing::DialogScript;
 using testing::ModalQueue;
 using testing::pdfInfo;
@@ -182,21 +184,6 @@ bool ticked(const TFsala_espera& w, int row)
 {
     return w.dxsala_espera->data(w.dxsala_espera->index(row, WaitingList::Consultado), Qt::CheckStateRole).toInt()
         == Qt::Checked;
-}
-
-// A user's click on the check box of a cell of the grid.
-void clickCheck(QTableView* view, int row, int column)
-{
-    const QModelIndex index = view->model()->index(row, column);
-    view->scrollTo(index);
-    QStyleOptionViewItem opt;
-    opt.initFrom(view->viewport());
-    opt.rect = view->visualRect(index);
-    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-    opt.checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    opt.displayAlignment = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
-    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
 }
 
 // A user's double click: press, release, press that the system reports as a double click, release.

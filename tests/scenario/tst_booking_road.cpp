@@ -15,12 +15,11 @@
 #include "ugrafico.h"
 #include "waitroom/KioskFixture.h"
 
-#include <QStyle>
-#include <QStyleOptionViewItem>
 #include <QTableView>
 
 using bookingtest::Clinic;
 using clinic::WaitingList;
+using testing::clickCheck;
 using testing::DialogScript;
 using testing::ModalQueue;
 using ui::BoxKind;
@@ -29,20 +28,6 @@ namespace
 {
 
 const QString outsideHours = QStringLiteral("Atenção está a efectuar uma marcação fora do horário do funcionário!!");
-
-// A user's click on the check box of a cell of the grid.
-void clickCheck(QTableView* view, int row, int column)
-{
-    const QModelIndex index = view->model()->index(row, column);
-    view->scrollTo(index);
-    QStyleOptionViewItem opt;
-    opt.initFrom(view->viewport());
-    opt.rect = view->visualRect(index);
-    opt.features |= QStyleOptionViewItem::HasCheckIndicator;
-    opt.checkState = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    const QRect box = view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, view);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.center());
-}
 
 int rowOf(const clinic::TFsala_espera& w, int patient)
 {
@@ -57,17 +42,10 @@ int rowOf(const clinic::TFsala_espera& w, int patient)
 int kioskPeer(const QStringList& args)
 {
     qApp->setQuitOnLastWindowClosed(false);
-    kiosk::Kiosk k;
-    k.dbPath = args.value(0);
-    k.folder = testing::TestDb::tempDir() + QStringLiteral("/road-kiosk");
-    QDir().mkpath(k.folder);
-    testing::TestDb::writeIni(k.folder, testing::TestDb::location(k.dbPath));
-    k.oldDir = QDir::currentPath();
-    QDir::setCurrent(k.folder);
-    k.conn = testing::TestDb::connect(k.dbPath);
     DialogScript boxes; // a box (the database not found) ends the run instead of waiting for a user
     boxes.setLenient(true);
-    k.start();
+    kiosk::Kiosk k;
+    k.startBeside(args.value(0), QStringLiteral("road-kiosk"));
     ModalQueue modal;
     const bool ran = kiosk::inWaitingRoom(modal, QStringLiteral("ana123"), [&](waitroom::TFsala_espera& kw) {
         kiosk::typeNumber(kw, QStringLiteral("1"));

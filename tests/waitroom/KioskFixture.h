@@ -47,6 +47,19 @@ struct Kiosk {
 
     void start() { waitroom::startUp(); }
 
+    // The kiosk started beside another program, on that program's database.
+    void startBeside(const QString& path, const QString& folderName)
+    {
+        dbPath = path;
+        folder = testing::TestDb::tempDir() + QLatin1Char('/') + folderName;
+        QDir().mkpath(folder);
+        testing::TestDb::writeIni(folder, testing::TestDb::location(dbPath));
+        oldDir = QDir::currentPath();
+        QDir::setCurrent(folder);
+        conn = testing::TestDb::connect(dbPath);
+        start();
+    }
+
     void stop()
     {
         waitroom::shutDown();
