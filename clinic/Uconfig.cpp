@@ -1,6 +1,7 @@
 #include "Uconfig.h"
 
 #include "BookingLinks.h"
+#include "Ucrm.h"
 #include "fprincipal.h"
 #include "scheduler/Storage.h"
 #include "ui/CellDelegates.h"
@@ -302,6 +303,24 @@ TFconfig::TFconfig(QWidget* parent)
     m.afterPost = [this](db::Query&) { Qmail_utilizadorAfterPost(); };
     Qespecialidade->events.beforePost = [this](db::Query&) { QespecialidadeBeforePost(); };
 
+    // The lookup tables start an edit as soon as a cell is typed into.
+    auto lookup = [&](db::Query*& q, db::DataSource*& ds, const char* name, const char* table) {
+        q = new db::Query(c, this);
+        q->setObjectName(QString::fromLatin1(name));
+        q->sql() << QStringLiteral("Select * from %1").arg(QLatin1String(table)) << QStringLiteral("order by id");
+        ds = new db::DataSource(q, this);
+        ds->setObjectName(QStringLiteral("Ds_") + QString::fromLatin1(name).mid(1));
+    };
+    lookup(Qgrupo, Ds_grupo, "Qgrupo", "Grupo");
+    lookup(Qlesao, Ds_lesao, "Qlesao", "lesao");
+    lookup(Qgrupo_lesao, Ds_grupo_lesao, "Qgrupo_lesao", "Grupo_lesao");
+    Qgrupo->events.beforePost = [this](db::Query&) { QgrupoBeforePost(); };
+    Qgrupo->events.afterPost = [this](db::Query&) { QgrupoAfterPost(); };
+    Qlesao->events.beforePost = [this](db::Query&) { QlesaoBeforePost(); };
+    Qlesao->events.afterPost = [this](db::Query&) { QlesaoAfterPost(); };
+    Qgrupo_lesao->events.beforePost = [this](db::Query&) { Qgrupo_lesaoBeforePost(); };
+    Qgrupo_lesao->events.afterPost = [this](db::Query&) { Qgrupo_lesaoAfterPost(); };
+
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -314,10 +333,13 @@ TFconfig::TFconfig(QWidget* parent)
     Barra_menus = new ui::SideBar(this);
     Barra_menus->setObjectName(QStringLiteral("Barra_menus"));
     Barra_menus->setBarWidth(barWidth);
-    Barra_menus->setIconSize(QSize(106, 102));
+    Barra_menus->setIconSize(QSize(84, 81)); // six tiles in the window's height
     Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ut.png")), 0, QStringLiteral("Utilizadores"));
     Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ce.png")), 1, QStringLiteral("Config. Extra"));
     Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ep.png")), 2, QStringLiteral("Especialidades"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gp.png")), 3, QStringLiteral("Grupos"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_pt.png")), 4, QStringLiteral("PATOLOGIA"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gl.png")), 5, QStringLiteral("GRUPO LESÃO"));
     connect(Barra_menus, &ui::SideBar::itemClicked, this,
         [this](int tag) { ui::guarded([&] { Barra_menusItemClick(tag); }); });
     body->addWidget(Barra_menus);
@@ -327,6 +349,14 @@ TFconfig::TFconfig(QWidget* parent)
     cxPageControl1->addWidget(buildUsersPage());
     cxPageControl1->addWidget(buildGeneralPage());
     cxPageControl1->addWidget(buildSpecialtiesPage());
+    cxPageControl1->addWidget(buildLookupPage("cxTabSheet4", QStringLiteral("Grupos"), Ds_grupo, cxGridGrupos,
+        toolbarGrupos, { { QStringLiteral("DESCRICAO"), QStringLiteral("Grupo") } }));
+    cxPageControl1->addWidget(buildLookupPage("cxTabSheet5", QStringLiteral("  Lesão  "), Ds_lesao, cxGridLesao,
+        toolbarLesao, { { QStringLiteral("DESCRICAO"), QStringLiteral("Patologia") } }));
+    cxPageControl1->addWidget(buildLookupPage("cxTabSheet6", QStringLiteral("  Grupo Lesão  "), Ds_grupo_lesao,
+        cxGridGrupoLesao, toolbarGrupoLesao,
+        { { QStringLiteral("DESCRICAO"), QStringLiteral("Grupo Lesão") },
+            { QStringLiteral("ALERTAS"), QStringLiteral("Alertas") } }));
     body->addWidget(cxPageControl1, 1);
 
     // Enter in an editor is not a click on one of the window's buttons.
@@ -745,12 +775,58 @@ QWidget* TFconfig::buildSpecialtiesPage()
     return page;
 }
 
+QWidget* TFconfig::buildLookupPage(const char* name, const QString& caption, db::DataSource* ds, ui::DBGrid*& grid,
+    ui::RecordToolbar*& bar, const QList<QPair<QString, QString>>& columns)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(name));
+    page->setWindowTitle(caption);
+    grid = new ui::DBGrid(page);
+    grid->setObjectName(QStringLiteral("cxGrid") + QString::fromLatin1(name).mid(2));
+    grid->setGeometry(8, 8, 530, 482);
+    grid->addColumn(QStringLiteral("ID"), QStringLiteral("ID"), 40, false);
+    for (const auto& [field, title] : columns) {
+        const bool flag = field == QStringLiteral("ALERTAS");
+        const int col = flag ? grid->addCheckColumn(field, title, 70) : grid->addColumn(field, title, 300);
+        grid->setColumnEditable(col, true);
+        if (!flag)
+            grid->setItemDelegateForColumn(col, new TextCellDelegate(grid));
+    }
+    grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grid->setBackgroundStyle(ui::cxStyle(10));
+    grid->setContentStyle(ui::cxStyle(9));
+    grid->setSelectionStyle(ui::cxStyle(3), ui::cxStyle(3));
+    grid->setHeaderStyle(ui::cxStyle(4));
+    grid->setDataSource(ds);
+
+    bar = new ui::RecordToolbar(ds, page);
+    bar->setGeometry(8, 496, 300, 40);
+    bar->setNavigatorVisible(false);
+    ui::DBGrid* g = grid;
+    ui::RecordToolbar* b = bar;
+    // What was typed in a cell is part of the row being saved; Delete only while browsing.
+    bar->setAction(ui::RecordToolbar::Save, [g, ds] {
+        ui::CellDelegate::finishEdits(g);
+        ds->dataset()->post();
+    });
+    QToolButton* del = bar->button(ui::RecordToolbar::Delete);
+    QObject::disconnect(del, &QToolButton::clicked, bar, nullptr);
+    connect(del, &QToolButton::clicked, this, [b, ds] {
+        if (ds->dataset()->state() == db::Query::Browse)
+            b->doDelete();
+    });
+    return page;
+}
+
 // --- window ----------------------------------------------------------------------------------
 
 void TFconfig::FormCreate()
 {
     Qutilizador->open();
     Qespecialidade->open();
+    Qgrupo->open();
+    Qlesao->open();
+    Qgrupo_lesao->open();
     Qmail_utilizador->open();
     // The password edits take no more than the column holds.
     if (const int max = fieldSize(Qutilizador, "PASSWORD_UTILIZADOR"); max > 0)
@@ -784,6 +860,9 @@ void TFconfig::generalPageOnly()
     Ds_utilizador->setEnabled(false);
     Ds_mail_utilizador->setEnabled(false);
     Ds_especialidade->setEnabled(false);
+    Ds_grupo->setEnabled(false);
+    Ds_lesao->setEnabled(false);
+    Ds_grupo_lesao->setEnabled(false);
 }
 
 void TFconfig::FormClose()
@@ -1131,6 +1210,50 @@ void TFconfig::QespecialidadeBeforePost()
         refuse(QStringLiteral("A Especialidade é um campo obrigatório!!"));
     if (fld(q, "COR").asString().trimmed().isEmpty())
         refuse(QStringLiteral("A Cor é um campo obrigatório!!"));
+}
+
+// --- patient groups, injuries, injury groups ----------------------------------------------------
+
+void TFconfig::lookupBeforePost(db::Query* q, const QString& refusal)
+{
+    if (q->state() == db::Query::Insert)
+        fld(q, "ID").setValue(0);
+    if (fld(q, "DESCRICAO").asString().trimmed().isEmpty())
+        refuse(refusal);
+}
+
+void TFconfig::QgrupoBeforePost()
+{
+    lookupBeforePost(Qgrupo, QStringLiteral("O Grupo é um campo obrigatório!!"));
+}
+
+void TFconfig::QgrupoAfterPost()
+{
+    // The patient windows offer the new group.
+    if (Fcrm) {
+        Fcrm->Qgrupo->close();
+        Fcrm->Qgrupo->open();
+    }
+}
+
+void TFconfig::QlesaoBeforePost()
+{
+    lookupBeforePost(Qlesao, QStringLiteral("A Lesão é um campo obrigatório!!"));
+}
+
+void TFconfig::QlesaoAfterPost()
+{
+    Qlesao->refresh();
+}
+
+void TFconfig::Qgrupo_lesaoBeforePost()
+{
+    lookupBeforePost(Qgrupo_lesao, QStringLiteral("O Grupo Lesão é um campo obrigatório!!"));
+}
+
+void TFconfig::Qgrupo_lesaoAfterPost()
+{
+    Qgrupo_lesao->refresh();
 }
 
 } // namespace clinic

@@ -51,6 +51,12 @@ public:
     db::Query* Qgeral; // the time-clock-code test
     db::Query* Qespecialidade;
     db::DataSource* Ds_especialidade;
+    db::Query* Qgrupo; // patient groups
+    db::DataSource* Ds_grupo;
+    db::Query* Qlesao; // injuries
+    db::DataSource* Ds_lesao;
+    db::Query* Qgrupo_lesao; // injury groups
+    db::DataSource* Ds_grupo_lesao;
 
     // Window.
     QLabel* Image1; // header picture
@@ -58,7 +64,7 @@ public:
     ui::PictureButton* Image3; // "Registo anterior"
     ui::PictureButton* Image4; // "Registo seguinte"
     ui::PictureButton* Image5; // "Último registo"
-    ui::SideBar* Barra_menus; // tiles tagged 0, 1, 2: the page of that index
+    ui::SideBar* Barra_menus; // tiles tagged 0 to 5: the page of that index
     QStackedWidget* cxPageControl1;
 
     // Page 0: users.
@@ -131,6 +137,14 @@ public:
     QToolButton* cxButton11; // Cancel
     QToolButton* cxButton13; // Delete
 
+    // Pages 3 to 5: patient groups, injuries, injury groups, each a grid typed into directly.
+    ui::DBGrid* cxGridGrupos;
+    ui::RecordToolbar* toolbarGrupos;
+    ui::DBGrid* cxGridLesao;
+    ui::RecordToolbar* toolbarLesao;
+    ui::DBGrid* cxGridGrupoLesao;
+    ui::RecordToolbar* toolbarGrupoLesao;
+
     // Grid columns.
     enum MailColumn { mailEmail = 1, mailUser, mailHost, mailPassword, mailSmtp, mailSsl };
     enum SpecialtyColumn { espDescricao = 1, espCor, espMulti, espTexto, espEnviaSms };
@@ -178,6 +192,12 @@ public:
     void Qmail_utilizadorBeforePost();
     void Qmail_utilizadorAfterPost();
     void QespecialidadeBeforePost();
+    void QgrupoBeforePost();
+    void QgrupoAfterPost();
+    void QlesaoBeforePost();
+    void QlesaoAfterPost();
+    void Qgrupo_lesaoBeforePost();
+    void Qgrupo_lesaoAfterPost();
 
     // Opened by the booking confirmation for a user who is no administrator: the general page
     // alone, with no way to the users or the specialties.
@@ -192,6 +212,11 @@ private:
     QWidget* buildUsersPage();
     QWidget* buildGeneralPage();
     QWidget* buildSpecialtiesPage();
+    // A page of one lookup table: a grid of its description (and more columns) over the bar.
+    QWidget* buildLookupPage(const char* name, const QString& caption, db::DataSource* ds, ui::DBGrid*& grid,
+        ui::RecordToolbar*& bar, const QList<QPair<QString, QString>>& columns);
+    // Before post of a lookup table: the key on insert, and the description it cannot do without.
+    void lookupBeforePost(db::Query* q, const QString& refusal);
     void showPage(int index);
     // Colour dialog for a colour column of a row being edited (stored number as decimal text).
     void pickColour(db::Field& field);

@@ -228,6 +228,9 @@ int main(int argc, char* argv[])
         { "tile_ut.png", "UT", "Utilizadores" },
         { "tile_ce.png", "CE", "Config. Extra" },
         { "tile_ep.png", "EP", "Especialidades" },
+        { "tile_gp.png", "GP", "Grupos" },
+        { "tile_pt.png", "PT", "PATOLOGIA" },
+        { "tile_gl.png", "GL", "GRUPO LESÃO" },
     };
     bool ok = true;
     for (const Tile& t : tiles)

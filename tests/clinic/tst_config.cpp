@@ -577,6 +577,60 @@ private Q_SLOTS:
         QCOMPARE(column(QStringLiteral("select cor from agenda")).toLongLong(), pilates);
     }
 
+    // Patient groups, injuries and injury groups: typed into the grid (a typed cell starts the
+    // edit), the description mandatory; a new patient group reaches the patient windows at once.
+    void lookupTables_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("patient groups") << 3 << "grupo"
+                                        << "O Grupo é um campo obrigatório!!";
+        QTest::newRow("injuries") << 4 << "lesao"
+                                  << "A Lesão é um campo obrigatório!!";
+        QTest::newRow("injury groups") << 5 << "grupo_lesao"
+                                       << "O Grupo Lesão é um campo obrigatório!!";
+    }
+    void lookupTables()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, table);
+        QFETCH(QString, refusal);
+        const int before = clinic.count(QStringLiteral("select count(*) from %1").arg(table));
+        ModalQueue modal;
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, refusal);
+        QVERIFY(inSettings(modal, [&](TFconfig& w) {
+            click(w.Barra_menus->itemByTag(page));
+            QWidget* sheet = w.cxPageControl1->currentWidget();
+            auto* grid = sheet->findChild<ui::DBGrid*>();
+            auto* bar = sheet->findChild<ui::RecordToolbar*>();
+            QVERIFY(grid && bar);
+            db::Query* q = grid->dataSource()->dataset();
+            click(bar->button(ui::RecordToolbar::New));
+            const int row = q->currentRow();
+            click(bar->button(ui::RecordToolbar::Save));
+            QCOMPARE(q->state(), db::Query::Insert);
+            typeCell(grid, row, 1, QStringLiteral("Nova"));
+            click(bar->button(ui::RecordToolbar::Save));
+            QCOMPARE(q->state(), db::Query::Browse);
+            typeCell(grid, q->currentRow(), 1, QStringLiteral("Nova Lesão"));
+            QCOMPARE(q->state(), db::Query::Edit);
+            if (page == 5)
+                clickCheck(grid, q->currentRow(), 2);
+            click(bar->button(ui::RecordToolbar::Save));
+            QCOMPARE(q->state(), db::Query::Browse);
+        }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from %1").arg(table)), before + 1);
+        QCOMPARE(column(QStringLiteral("select descricao from %1 order by id desc rows 1").arg(table)).toString(),
+            QStringLiteral("Nova Lesão"));
+        if (page == 3)
+            QVERIFY(Fcrm->Qgrupo->locate(QStringLiteral("DESCRICAO"), QStringLiteral("Nova Lesão")));
+        if (page == 5)
+            QCOMPARE(column(QStringLiteral("select alertas from grupo_lesao order by id desc rows 1")).toInt(), 1);
+    }
+
     // The booking confirmation's "Yes" to a missing SMS setting opens the general page: an
     // administrator can go on to every page, anyone else fills in the SMS account and reaches
     // nothing more. The booking stays unsaved; saved again it uses the account just typed.
