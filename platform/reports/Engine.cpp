@@ -326,6 +326,8 @@ private:
                 if (!n.dataSet)
                     fail(object, QStringLiteral("o conjunto de dados \"%1\" não está disponível.").arg(n.a));
                 n.fieldIndex = n.dataSet->fieldIndex(n.b);
+                if (n.fieldIndex < 0 && n.dataSet->fieldNames().isEmpty())
+                    fail(object, QStringLiteral("o conjunto de dados \"%1\" não está aberto.").arg(n.a));
                 if (n.fieldIndex < 0)
                     fail(
                         object, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\".").arg(n.b, n.a));

@@ -314,183 +314,189 @@ void TestReports::longTextGoesOnOverPages()
     for (int i = 1; i <= 3000; ++i)
         words << QStringLiteral("p%1").arg(i);
     auto ds = std::make_shared<TableDataSet>(QStringList { "TEXTO", "RTF" });
-    ds->addRow({
-        words.join(' '),
-            QStringLiteral("{\\rtf1\\ansi {\\b negrito} ") + words.mid(0, 1500).join(' ') + "}" });
-    const QString objects = memo("Longo", 0, R"([ds."TEXTO"])",
-                R"(StretchMode="smActualHeight")")
-            + R"(<TfrxRichView Name="Rico" Left="0" Top="20" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)"
-            + memo("Fim", 40, "fim");
-        Report r;
-        r.loadFromXml(
-            templ(band("TfrxMasterData", "MasterData1", 0, 60, objects, R"(DataSetName="ds" Stretched="True")")
-                + band("TfrxPageFooter", "PageFooter1", 100, 20, memo("Pag", 0, "página [Page]"))),
-            QStringLiteral("longo.fr3"));
-        r.setDataSet(QStringLiteral("ds"), ds);
-        const PreparedReport p = r.prepare();
-        QVERIFY(p.pageCount() >= 3);
-        QStringList seen;
-        for (int i = 0; i < p.pageCount(); ++i) {
-            QStringList lines = p.pageText(i).split('\n');
-            QCOMPARE(lines.takeLast(), QStringLiteral("página %1").arg(i + 1));
-            for (const PreparedItem& it : p.pages[i].items)
-                QVERIFY2(it.rect.bottom() <= (297 - 10) * unitsPerMm + 0.5, qPrintable(it.objectName));
-            seen << lines;
-        }
-        const QString all = seen.join(' ').simplified();
-        QVERIFY2(all.startsWith(words.join(' ') + QStringLiteral(" negrito ") + words.mid(0, 1500).join(' ')),
-            qPrintable(all.left(200)));
-        QVERIFY(all.endsWith(QStringLiteral("p1500 fim")));
+    ds->addRow(
+        { words.join(' '), QStringLiteral("{\\rtf1\\ansi {\\b negrito} ") + words.mid(0, 1500).join(' ') + "}" });
+    const QString objects = memo("Longo", 0, R"([ds."TEXTO"])", R"(StretchMode="smActualHeight")")
+        + R"(<TfrxRichView Name="Rico" Left="0" Top="20" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)"
+        + memo("Fim", 40, "fim");
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 60, objects, R"(DataSetName="ds" Stretched="True")")
+                      + band("TfrxPageFooter", "PageFooter1", 100, 20, memo("Pag", 0, "página [Page]"))),
+        QStringLiteral("longo.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    QVERIFY(p.pageCount() >= 3);
+    QStringList seen;
+    for (int i = 0; i < p.pageCount(); ++i) {
+        QStringList lines = p.pageText(i).split('\n');
+        QCOMPARE(lines.takeLast(), QStringLiteral("página %1").arg(i + 1));
+        for (const PreparedItem& it : p.pages[i].items)
+            QVERIFY2(it.rect.bottom() <= (297 - 10) * unitsPerMm + 0.5, qPrintable(it.objectName));
+        seen << lines;
+    }
+    const QString all = seen.join(' ').simplified();
+    QVERIFY2(all.startsWith(words.join(' ') + QStringLiteral(" negrito ") + words.mid(0, 1500).join(' ')),
+        qPrintable(all.left(200)));
+    QVERIFY(all.endsWith(QStringLiteral("p1500 fim")));
 }
 
 void TestReports::queryDataSetsLeaveTheCursorAlone()
 {
-        auto conn = testing::TestDb::connect(testing::TestDb::freshCopy());
-        for (const char* d : { "Entorse", "Tendinite", "Lombalgia" })
-            conn->execute(QStringLiteral("insert into lesao (id, descricao) values (0, ?)"), { QString::fromUtf8(d) });
-        db::Query q(conn.get());
-        q.sql() << QStringLiteral("select * from lesao") << QStringLiteral("order by descricao");
-        q.open();
-        q.setRecNo(2);
-        q.edit();
-        q.field(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Entorse do tornozelo"));
-        int scrolls = 0;
-        q.events.afterScroll = [&](db::Query&) { ++scrolls; };
+    auto conn = testing::TestDb::connect(testing::TestDb::freshCopy());
+    for (const char* d : { "Entorse", "Tendinite", "Lombalgia" })
+        conn->execute(QStringLiteral("insert into lesao (id, descricao) values (0, ?)"), { QString::fromUtf8(d) });
+    db::Query q(conn.get());
+    q.sql() << QStringLiteral("select * from lesao") << QStringLiteral("order by descricao");
+    q.open();
+    q.setRecNo(2);
+    q.edit();
+    q.field(QStringLiteral("DESCRICAO")).setValue(QStringLiteral("Entorse do tornozelo"));
+    int scrolls = 0;
+    q.events.afterScroll = [&](db::Query&) { ++scrolls; };
 
-        const QString bands
-            = band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Atual", 0, R"(Atual: [atual."DESCRICAO"])"))
-            + band("TfrxMasterData", "MasterData1", 30, 18, memo("Linha", 0, R"([todas."DESCRICAO"])"),
-                R"(DataSetName="todas")");
-        Report r;
-        r.loadFromXml(templ(bands), QStringLiteral("lesoes.fr3"));
-        r.offer(QStringLiteral("atual"), &q, RowMode::CurrentRow);
-        r.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
-        const PreparedReport p = r.prepare();
-        QCOMPARE(
-            p.pageText(0), QStringLiteral("Atual: Entorse do tornozelo\nEntorse\nEntorse do tornozelo\nTendinite"));
-        QCOMPARE(q.recNo(), 2);
-        QCOMPARE(q.state(), db::Query::Edit);
-        QCOMPARE(scrolls, 0);
-        QCOMPARE(conn->scalar(QStringLiteral("select count(*) from lesao where descricao = 'Lombalgia'")).toInt(), 1);
+    const QString bands
+        = band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Atual", 0, R"(Atual: [atual."DESCRICAO"])"))
+        + band("TfrxMasterData", "MasterData1", 30, 18, memo("Linha", 0, R"([todas."DESCRICAO"])"),
+            R"(DataSetName="todas")");
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("lesoes.fr3"));
+    r.offer(QStringLiteral("atual"), &q, RowMode::CurrentRow);
+    r.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageText(0), QStringLiteral("Atual: Entorse do tornozelo\nEntorse\nEntorse do tornozelo\nTendinite"));
+    QCOMPARE(q.recNo(), 2);
+    QCOMPARE(q.state(), db::Query::Edit);
+    QCOMPARE(scrolls, 0);
+    QCOMPARE(conn->scalar(QStringLiteral("select count(*) from lesao where descricao = 'Lombalgia'")).toInt(), 1);
 
-        // A closed query offers no rows: the data band prints nothing, fields read empty.
-        q.cancel();
-        q.close();
-        Report empty;
-        empty.loadFromXml(
-            templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "linha"), R"(DataSetName="todas")")),
-            QStringLiteral("vazio.fr3"));
-        empty.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
-        QCOMPARE(empty.prepare().pageText(0), QString());
+    // A closed query offers no rows: the data band prints nothing, fields read empty.
+    q.cancel();
+    q.close();
+    Report empty;
+    empty.loadFromXml(
+        templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "linha"), R"(DataSetName="todas")")),
+        QStringLiteral("vazio.fr3"));
+    empty.offer(QStringLiteral("todas"), &q, RowMode::AllRows);
+    QCOMPARE(empty.prepare().pageText(0), QString());
+    // Its fields are unknown: a template that names one is told so.
+    empty.loadFromXml(templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Campo", 0, R"([todas."DESCRICAO"])"))),
+        QStringLiteral("fechado.fr3"));
+    try {
+        empty.prepare();
+        QFAIL("no error");
+    } catch (const ReportError& e) {
+        QCOMPARE(e.message(),
+            QStringLiteral(
+                R"(Relatório "fechado.fr3", objecto "Campo": o conjunto de dados "todas" não está aberto.)"));
+    }
 }
 
 void TestReports::pdfReadsBack()
 {
-        const QString bands
-            = band("TfrxReportTitle", "ReportTitle1", 0, 30,
-                  memo("Titulo", 0, "Listagem de Patologias — acentuação", R"(Font.Height="-16" Font.Style="1")"))
-            + band("TfrxMasterData", "MasterData1", 40, 18, memo("Linha", 0, R"([ds."NOME"] [ds."VALOR"])"),
-                R"(DataSetName="ds")")
-            + band("TfrxPageFooter", "PageFooter1", 60, 20, memo("Pag", 0, "Página [Page#]"));
-        Report r;
-        r.loadFromXml(templ(bands), QStringLiteral("pdf.fr3"));
-        r.setDataSet(QStringLiteral("ds"), people());
-        const PreparedReport p = r.prepare();
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("saida.pdf"));
-        p.exportPdf(path);
-        const QString text = testing::pdfText(path);
-        QVERIFY2(!text.trimmed().isEmpty(), "the PDF holds no text");
-        for (const char* expected :
-            { "Listagem de Patologias — acentuação", "Ana 12,5", "Bruno 1234,5", "Célia 2", "Página 1" })
-            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
+    const QString bands
+        = band("TfrxReportTitle", "ReportTitle1", 0, 30,
+              memo("Titulo", 0, "Listagem de Patologias — acentuação", R"(Font.Height="-16" Font.Style="1")"))
+        + band("TfrxMasterData", "MasterData1", 40, 18, memo("Linha", 0, R"([ds."NOME"] [ds."VALOR"])"),
+            R"(DataSetName="ds")")
+        + band("TfrxPageFooter", "PageFooter1", 60, 20, memo("Pag", 0, "Página [Page#]"));
+    Report r;
+    r.loadFromXml(templ(bands), QStringLiteral("pdf.fr3"));
+    r.setDataSet(QStringLiteral("ds"), people());
+    const PreparedReport p = r.prepare();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saida.pdf"));
+    p.exportPdf(path);
+    const QString text = testing::pdfText(path);
+    QVERIFY2(!text.trimmed().isEmpty(), "the PDF holds no text");
+    for (const char* expected :
+        { "Listagem de Patologias — acentuação", "Ana 12,5", "Bruno 1234,5", "Célia 2", "Página 1" })
+        QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(text));
 
-        QVERIFY_THROWS_EXCEPTION(ReportError, p.exportPdf(dir.filePath(QStringLiteral("nao/existe/saida.pdf"))));
+    QVERIFY_THROWS_EXCEPTION(ReportError, p.exportPdf(dir.filePath(QStringLiteral("nao/existe/saida.pdf"))));
 }
 
 void TestReports::previewNavigatesAndExports()
 {
-        auto ds = std::make_shared<TableDataSet>(QStringList { "N" });
-        for (int i = 1; i <= 200; ++i)
-            ds->addRow({ i });
-        Report r;
-        r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"(linha [ds."N"])"),
-                          R"(DataSetName="ds")")),
-            QStringLiteral("previsao.fr3"));
-        r.setDataSet(QStringLiteral("ds"), ds);
-        PreviewDialog preview(r.prepare());
-        const int pages = preview.prepared().pageCount();
-        QVERIFY(pages > 1);
-        QVERIFY(!preview.btnPrior->isEnabled());
-        preview.btnLast->click();
-        QCOMPARE(preview.currentPage(), pages - 1);
-        QVERIFY(!preview.btnNext->isEnabled());
-        preview.btnPrior->click();
-        QCOMPARE(preview.pageBox->value(), pages - 1);
-        preview.pageBox->setValue(1);
-        QCOMPARE(preview.currentPage(), 0);
-        preview.zoomBox->setCurrentIndex(5); // 200%
-        QCOMPARE(preview.zoom(), 2.0);
+    auto ds = std::make_shared<TableDataSet>(QStringList { "N" });
+    for (int i = 1; i <= 200; ++i)
+        ds->addRow({ i });
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"(linha [ds."N"])"),
+                      R"(DataSetName="ds")")),
+        QStringLiteral("previsao.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    PreviewDialog preview(r.prepare());
+    const int pages = preview.prepared().pageCount();
+    QVERIFY(pages > 1);
+    QVERIFY(!preview.btnPrior->isEnabled());
+    preview.btnLast->click();
+    QCOMPARE(preview.currentPage(), pages - 1);
+    QVERIFY(!preview.btnNext->isEnabled());
+    preview.btnPrior->click();
+    QCOMPARE(preview.pageBox->value(), pages - 1);
+    preview.pageBox->setValue(1);
+    QCOMPARE(preview.currentPage(), 0);
+    preview.zoomBox->setCurrentIndex(5); // 200%
+    QCOMPARE(preview.zoom(), 2.0);
 
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("previsao"));
-        testing::DialogScript script;
-        script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
-        preview.btnPdf->click();
-        QVERIFY(script.allAnswered());
-        const QString text = testing::pdfText(path + QStringLiteral(".pdf"));
-        QVERIFY2(
-            text.contains(QStringLiteral("linha 1\n")) && text.contains(QStringLiteral("linha 200")), qPrintable(text));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("previsao"));
+    testing::DialogScript script;
+    script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
+    preview.btnPdf->click();
+    QVERIFY(script.allAnswered());
+    const QString text = testing::pdfText(path + QStringLiteral(".pdf"));
+    QVERIFY2(
+        text.contains(QStringLiteral("linha 1\n")) && text.contains(QStringLiteral("linha 200")), qPrintable(text));
 }
 
 void TestReports::richTextFieldKeepsItsText()
 {
-        auto ds = std::make_shared<TableDataSet>(QStringList { "RTF" });
-        ds->addRow({ QStringLiteral(
-            R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Dor h\'e1 {\b tr\'eas} semanas\par agravada\par})") });
-        ds->addRow({ QStringLiteral("texto simples [sem] expressões") });
-        Report r;
-        r.loadFromXml(
-            templ(band("TfrxMasterData", "MasterData1", 0, 20,
-                R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)",
-                R"(DataSetName="ds" Stretched="True")")),
-            QStringLiteral("rico.fr3"));
-        r.setDataSet(QStringLiteral("ds"), ds);
-        const PreparedReport p = r.prepare();
-        QCOMPARE(p.pageText(0), QStringLiteral("Dor há três semanas\nagravada\ntexto simples [sem] expressões"));
-        const PreparedItem& rich = p.pages[0].items[0];
-        QCOMPARE(rich.runs.size(), 3);
-        QVERIFY(!rich.runs[0].bold && rich.runs[1].bold && !rich.runs[2].bold);
-        QCOMPARE(rich.runs[1].text, QStringLiteral("três"));
+    auto ds = std::make_shared<TableDataSet>(QStringList { "RTF" });
+    ds->addRow({ QStringLiteral(
+        R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Dor h\'e1 {\b tr\'eas} semanas\par agravada\par})") });
+    ds->addRow({ QStringLiteral("texto simples [sem] expressões") });
+    Report r;
+    r.loadFromXml(
+        templ(band("TfrxMasterData", "MasterData1", 0, 20,
+            R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)",
+            R"(DataSetName="ds" Stretched="True")")),
+        QStringLiteral("rico.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageText(0), QStringLiteral("Dor há três semanas\nagravada\ntexto simples [sem] expressões"));
+    const PreparedItem& rich = p.pages[0].items[0];
+    QCOMPARE(rich.runs.size(), 3);
+    QVERIFY(!rich.runs[0].bold && rich.runs[1].bold && !rich.runs[2].bold);
+    QCOMPARE(rich.runs[1].text, QStringLiteral("três"));
 }
 
 // A grid printed as shown: captions on every page, texts never evaluated, wide grids on
 // landscape paper.
 void TestReports::gridPrintout()
 {
-        ui::DBGrid::DisplayTable table;
-        table.captions = QStringList { "Nº", "Nome", "Notas" };
-        table.widths = { 40, 200, 300 };
-        for (int i = 1; i <= 80; ++i)
-            table.rows.append({ QString::number(i), QStringLiteral("Paciente %1").arg(i),
-                QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')") });
-        Report r;
-        buildGridReport(r, QStringLiteral("Sala de Espera"), table);
-        const PreparedReport p = r.prepare();
-        QCOMPARE(p.pageCount(), 2);
-        QCOMPARE(p.pages[0].paperSize, QSizeF(210, 297));
-        const QStringList first = p.pageText(0).split('\n');
-        QCOMPARE(first.mid(0, 7),
-            (QStringList {
-                "Sala de Espera", "Nº", "Nome", "Notas", "1", "Paciente 1", R"([frxDBConfig."PASS_SMS"] ')" }));
-        QCOMPARE(first.last(), QStringLiteral("Página 1 de 2"));
-        const QStringList second = p.pageText(1).split('\n');
-        QCOMPARE(second.mid(0, 3), (QStringList { "Nº", "Nome", "Notas" }));
-        QCOMPARE(second.at(second.size() - 3), QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')"));
+    ui::DBGrid::DisplayTable table;
+    table.captions = QStringList { "Nº", "Nome", "Notas" };
+    table.widths = { 40, 200, 300 };
+    for (int i = 1; i <= 80; ++i)
+        table.rows.append({ QString::number(i), QStringLiteral("Paciente %1").arg(i),
+            QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')") });
+    Report r;
+    buildGridReport(r, QStringLiteral("Sala de Espera"), table);
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageCount(), 2);
+    QCOMPARE(p.pages[0].paperSize, QSizeF(210, 297));
+    const QStringList first = p.pageText(0).split('\n');
+    QCOMPARE(first.mid(0, 7),
+        (QStringList { "Sala de Espera", "Nº", "Nome", "Notas", "1", "Paciente 1", R"([frxDBConfig."PASS_SMS"] ')" }));
+    QCOMPARE(first.last(), QStringLiteral("Página 1 de 2"));
+    const QStringList second = p.pageText(1).split('\n');
+    QCOMPARE(second.mid(0, 3), (QStringList { "Nº", "Nome", "Notas" }));
+    QCOMPARE(second.at(second.size() - 3), QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')"));
 
-        table.widths = { 40, 400, 600 };
-        buildGridReport(r, QStringLiteral("Larga"), table);
-        QCOMPARE(r.prepare().pages[0].paperSize, QSizeF(297, 210));
+    table.widths = { 40, 400, 600 };
+    buildGridReport(r, QStringLiteral("Larga"), table);
+    QCOMPARE(r.prepare().pages[0].paperSize, QSizeF(297, 210));
 }
 
 QTEST_MAIN(TestReports)
