@@ -31,7 +31,7 @@ struct Segment {
     NodePtr expression; // null for a literal piece
 };
 
-// Throws ReportError-free std::invalid_argument with a Portuguese reason; callers add the file
+// Throw std::invalid_argument with a Portuguese reason; callers add the file
 // and object names.
 NodePtr parseExpression(const QString& text);
 QList<Segment> parseText(const QString& text, const QString& open, const QString& close);
