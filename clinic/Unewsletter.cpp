@@ -4,7 +4,9 @@
 #include "TopBand.h"
 
 #include "Ucrm.h"
+#include "fRTFtoHTML.h"
 #include "fprincipal.h"
+#include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
@@ -32,6 +34,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 #include <stdexcept>
 
 namespace clinic
@@ -641,6 +644,12 @@ void TFnewsletter::cxButton16Click()
 void TFnewsletter::Button2Click()
 {
     Memo3->clear();
+    // The rich text goes to the converter in memory: the program's folder may be read-only.
+    const QString rtf = richtext::writeRtf(*RichEdit1->document());
+    std::unique_ptr<TForm_Rtf_Html> converter(new TForm_Rtf_Html(this));
+    converter->rtfInput->setPlainText(rtf);
+    converter->Button2Click();
+    Memo3->setPlainText(converter->memOutput->toPlainText());
 }
 
 // ---------------------------------------------------------------- dataset events

@@ -4,6 +4,8 @@
 #include "DialogScript.h"
 #include "MainSession.h"
 #include "Unewsletter.h"
+#include "WebEngineMain.h"
+#include "fRTFtoHTML.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/ValueEditors.h"
@@ -12,12 +14,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 using clinic::Fnewsletter;
 using clinic::Fpai;
@@ -149,6 +158,22 @@ QList<int> recipients(clinic::TFnewsletter* w)
     const int col = q->field(QStringLiteral("NUM_PACIENTE")).index();
     for (int r = 0; r < q->rowCount(); ++r)
         out << q->valueAt(r, col).toInt();
+    return out;
+}
+
+// Runs a script in the page and waits for its result.
+QVariant evaluate(QWebEngineView& view, const QString& script)
+{
+    QVariant out;
+    bool done = false;
+    view.page()->runJavaScript(script, [&](const QVariant& v) {
+        out = v;
+        done = true;
+    });
+    QElapsedTimer t;
+    t.start();
+    while (!done && t.elapsed() < 10000)
+        QTest::qWait(20);
     return out;
 }
 
@@ -385,6 +410,91 @@ private Q_SLOTS:
         QCOMPARE(e->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     }
 
+    // The formatted text as a page a browser shows with the same words, accents and styles.
+    void formattedTextBecomesAPage()
+    {
+        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), QStringLiteral("TEXTO FORMATADO") } });
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        w->cxButton4->click();
+        QTextCursor c(w->RichEdit1->document());
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        c.insertText(QStringLiteral("Olá <clientes> & \"amigos\" "));
+        QTextCharFormat red;
+        red.setFontWeight(QFont::Bold);
+        red.setForeground(QColor(Qt::red));
+        c.insertText(QStringLiteral("caros"), red);
+        QTextBlockFormat centred;
+        centred.setAlignment(Qt::AlignHCenter);
+        c.insertBlock(centred, QTextCharFormat());
+        c.insertText(QStringLiteral("Promoção:  10€"));
+
+        w->Button2Click();
+        const QString html = w->Memo3->toPlainText();
+        QVERIFY(html.startsWith(QLatin1String("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 3.2")));
+        QVERIFY(html.contains(QLatin1String("font-family:'Verdana';font-size:10pt")));
+
+        QWebEngineView view;
+        view.resize(600, 400);
+        QSignalSpy loaded(&view, &QWebEngineView::loadFinished);
+        view.setHtml(html);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+        // innerText sets paragraphs apart by a blank line; the kept blank is a non-breaking one.
+        QCOMPARE(evaluate(view, QStringLiteral("document.body.innerText")).toString().replace(QChar::Nbsp, ' '),
+            QStringLiteral("Olá <clientes> & \"amigos\" caros\n\nPromoção:  10€"));
+        QCOMPARE(evaluate(view, QStringLiteral("document.querySelectorAll('script').length")).toInt(), 0);
+        const QString bold = QStringLiteral("getComputedStyle(document.getElementsByTagName('b')[0])");
+        QCOMPARE(evaluate(view, bold + QStringLiteral(".fontWeight")).toString(), QStringLiteral("700"));
+        QCOMPARE(evaluate(view, bold + QStringLiteral(".color")).toString(), QStringLiteral("rgb(255, 0, 0)"));
+        QCOMPARE(evaluate(view, QStringLiteral("getComputedStyle(document.getElementsByTagName('p')[1]).textAlign"))
+                     .toString(),
+            QStringLiteral("center"));
+    }
+
+    void converterWindow()
+    {
+        k.setUp();
+        clinic::TForm_Rtf_Html f;
+        QVERIFY(!f.isVisible());
+        QCOMPARE(f.cmbType->currentText(), QStringLiteral("XHTML"));
+        QCOMPARE(f.options.outputFormat, 1); // the list's first item does not change the block
+        QCOMPARE(f.options.htmlParts, 0);
+        QCOMPARE(f.styleName->text(), QStringLiteral("ts"));
+        QCOMPARE(f.styleName->maxLength(), 119);
+
+        f.cmbType->setCurrentIndex(2);
+        Q_EMIT f.cmbType->activated(2);
+        QCOMPARE(f.options.outputFormat, 2);
+        f.cmbParts->setCurrentIndex(1);
+        QCOMPARE(f.options.htmlParts, 1);
+        f.cmbParts->setCurrentIndex(-1); // typed text: the block keeps its value
+        QCOMPARE(f.options.htmlParts, 1);
+
+        f.styleName->setText(QStringLiteral("nl"));
+        f.rtfInput->setPlainText(QStringLiteral("{\\rtf1 a{\\f0\\cf0\\fs30 b}}"));
+        f.Button2->click();
+        QVERIFY(f.memOutput->toPlainText().contains(QLatin1String("<span style=\"font-size:15pt\">b</span>")));
+
+        QTemporaryDir dir;
+        f.RtfName->setText(dir.filePath(QStringLiteral("nada.rtf")));
+        f.HtmlName->setText(dir.path());
+        f.Button1->click();
+        QCOMPARE(f.result->text(), QStringLiteral("Can't open RTF file"));
+        QFile rtf(dir.filePath(QStringLiteral("a.rtf")));
+        QVERIFY(rtf.open(QIODevice::WriteOnly));
+        rtf.write("{\\rtf1 ol\\'e1}");
+        rtf.close();
+        f.RtfName->setText(rtf.fileName());
+        f.Button1->click();
+        QCOMPARE(f.result->text(), QStringLiteral("Converting OK"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("a.htm"))));
+        const std::pair<int, const char*> codes[] = { { 2, "Not enough memory" }, { 3, "Can't create HTML file" },
+            { 5, "RTF file has zero length" }, { 1, "Unknown Error" }, { 7, "Unknown Error" } };
+        for (const auto& [code, text] : codes)
+            QCOMPARE(clinic::TForm_Rtf_Html::resultText(code), QString::fromLatin1(text));
+    }
+
     // ------------------------------------------------------------ recipient filter
 
     void groupNames_data()
@@ -490,5 +600,9 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewsletter)
+int main(int argc, char** argv)
+{
+    return testing::webEngineTestMain<TestNewsletter>(argc, argv);
+}
+
 #include "tst_newsletter.moc"

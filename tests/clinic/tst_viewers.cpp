@@ -7,6 +7,7 @@
 #include "Ubrowser.h"
 #include "Ulogs.h"
 #include "Urelogio_ponto.h"
+#include "WebEngineMain.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 
@@ -225,17 +226,7 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    // The browser engine wants private runtime and cache folders, and no sandbox when run as root.
-    QTemporaryDir runtime, cache;
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
-    TestViewers t;
-    return QTest::qExec(&t, argc, argv);
+    return testing::webEngineTestMain<TestViewers>(argc, argv);
 }
 
 #include "tst_viewers.moc"
