@@ -206,32 +206,27 @@ void paintItem(QPainter& p, const PreparedItem& item)
 
 QList<TextRun> rtfRuns(const QString& rtf)
 {
-    const richtext::RichText rich = richtext::read(rtf);
+    // The program's one RTF reader; paragraphs and line breaks become "\n".
+    if (!richtext::isRtf(rtf))
+        return { TextRun { rtf } };
     QList<TextRun> runs;
-    const auto add = [&](const QString& text, bool bold, bool italic, bool underline) {
-        if (!runs.isEmpty() && runs.last().bold == bold && runs.last().italic == italic
-            && runs.last().underline == underline)
+    auto add = [&](const QString& text, const richtext::CharStyle& s) {
+        if (!runs.isEmpty() && runs.last().bold == s.bold && runs.last().italic == s.italic
+            && runs.last().underline == s.underline)
             runs.last().text += text;
         else
-            runs.append(TextRun { text, bold, italic, underline });
+            runs.append(TextRun { text, s.bold, s.italic, s.underline });
     };
-    for (int i = 0; i < rich.paragraphs.size(); ++i) {
-        if (i > 0)
-            add(QStringLiteral("\n"), false, false, false);
-        for (const richtext::Run& run : rich.paragraphs[i].runs) {
-            QString text = run.text;
-            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-            add(text, run.style.bold, run.style.italic, run.style.underline);
+    const richtext::RichText rich = richtext::read(rtf);
+    for (qsizetype p = 0; p < rich.paragraphs.size(); ++p) {
+        if (p > 0) {
+            if (runs.isEmpty())
+                runs.append(TextRun { QStringLiteral("\n") });
+            else
+                runs.last().text += QLatin1Char('\n');
         }
-    }
-    // A closing paragraph mark leaves no empty line at the end.
-    while (!runs.isEmpty()) {
-        QString& last = runs.last().text;
-        while (last.endsWith(QLatin1Char('\n')))
-            last.chop(1);
-        if (!last.isEmpty())
-            break;
-        runs.removeLast();
+        for (const richtext::Run& r : rich.paragraphs[p].runs)
+            add(QString(r.text).replace(QChar::LineSeparator, QLatin1Char('\n')), r.style);
     }
     return runs;
 }
