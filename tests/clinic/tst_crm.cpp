@@ -1,6 +1,7 @@
 // The patient list: what each user sees, the quick search, the filter, the patient and
 // consultation-record rules with their change log, delete refusals and the Excel export.
 #include "CrmFixture.h"
+#include "PrivateServer.h"
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 
@@ -372,22 +373,44 @@ private Q_SLOTS:
     }
 
     // The database goes away mid-session: every action says so, ends nothing and loses nothing;
-    // once it is back the next action works.
+    // once it is back the next action works. Embedded, the attachment is cut and the location
+    // names a server nobody answers on; through a server of our own, that server is stopped and
+    // started again.
+    void databaseGoneMidSession_data()
+    {
+        QTest::addColumn<bool>("throughServer");
+        QTest::newRow("attachment cut, no server at the location") << false;
+        QTest::newRow("server stopped and started again") << true;
+    }
     void databaseGoneMidSession()
     {
+        QFETCH(bool, throughServer);
         start();
+        std::unique_ptr<testing::PrivateServer> server;
+        if (throughServer) {
+            server = std::make_unique<testing::PrivateServer>(testing::TestDb::tempDir() + QStringLiteral("/server"));
+            QVERIFY(server->start());
+            clinic_.db().disconnect();
+            testing::TestDb::writeIni(clinic_.workDir, server->location(clinic_.dbPath));
+        }
         typeSearch(QStringLiteral("o"));
         const QList<int> before = Clinic::listed();
         const QString sql = sqlOf(Fcrm->Qcrm);
         QVERIFY(before.size() > 1);
 
-        // Our attachment is cut and the location now names a server nobody answers on.
-        {
+        if (throughServer) {
+            QVERIFY(clinic_
+                        .scalar("select mon$remote_protocol from mon$attachments "
+                                "where mon$attachment_id = current_connection")
+                        .toString()
+                        .startsWith(QStringLiteral("TCP")));
+            server->stop();
+        } else {
             const QVariant mine = clinic_.scalar("select current_connection from rdb$database");
             auto other = testing::TestDb::connect(clinic_.dbPath);
             other->execute("delete from mon$attachments where mon$attachment_id = ?", { mine });
+            testing::TestDb::writeIni(clinic_.workDir, QStringLiteral("127.0.0.1/1:") + clinic_.dbPath);
         }
-        testing::TestDb::writeIni(clinic_.workDir, QStringLiteral("127.0.0.1/1:") + clinic_.dbPath);
 
         const QString unreachable = QStringLiteral("Não foi possível comunicar com o servidor da base de dados. "
                                                    "Verifique se o servidor está ligado e a rede a funcionar e tente "
@@ -423,7 +446,12 @@ private Q_SLOTS:
         QCOMPARE(q->field(QStringLiteral("PROFISSAO")).asString(), QStringLiteral("Enfermeiro"));
 
         // Back again: the same save and the next search work.
-        testing::TestDb::writeIni(clinic_.workDir, testing::TestDb::location(clinic_.dbPath));
+        if (throughServer) {
+            QVERIFY(server->start());
+            testing::TestDb::writeIni(clinic_.workDir, server->location(clinic_.dbPath));
+        } else {
+            testing::TestDb::writeIni(clinic_.workDir, testing::TestDb::location(clinic_.dbPath));
+        }
         boxes.clear();
         QVERIFY(ui::guarded([q] { q->post(); }));
         QCOMPARE(clinic_.scalar("select profissao from paciente where num_paciente = ?", { num }).toString(),
