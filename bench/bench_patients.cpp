@@ -123,6 +123,16 @@ int main(int argc, char** argv)
         const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
         bench::report(
             QStringLiteral("quick search \"conceição\" (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        // The same statement with a plain (accent-sensitive) CONTAINING of the name, and with the
+        // folding function on every row as the search used to be written.
+        const QString blind = db::accentBlindContaining(QStringLiteral("a.nome"), QStringLiteral("conceição"));
+        const QString plainSql = QString(sql).replace(blind, QStringLiteral("a.nome containing 'conceição'"));
+        const QString foldSql
+            = QString(sql).replace(blind, QStringLiteral("trataacentos(a.nome) containing trataacentos('conceição')"));
+        const double plain = bench::timeMs([&] { bench::bareFetch(*c, plainSql); });
+        bench::report(QStringLiteral("  against a plain containing scan"), live, plain);
+        bench::report(QStringLiteral("  the folding function on every row"),
+            bench::timeMs([&] { bench::bareFetch(*c, foldSql); }), plain);
         Fcrm->cxbd->setText(QStringLiteral("91 000 1234"));
         const double livePhone = timeUi([] { Fcrm->cxButton26Click(); });
         const QString sqlPhone = Fcrm->Qcrm->sql().text();

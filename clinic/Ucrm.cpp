@@ -518,7 +518,8 @@ void TFcrm::cxButton26Click()
         s.add(QStringLiteral("and responsavel=") + QString::number(*code));
     s.add(QStringLiteral("and"));
     s.add(QStringLiteral("("));
-    s.add(QStringLiteral("   (trataacentos(a.nome) containing trataacentos(") + t + QStringLiteral("))"));
+    s.add(QStringLiteral("   (") + db::accentBlindContaining(QStringLiteral("a.nome"), cxbd->text())
+        + QStringLiteral(")"));
     s.add(QStringLiteral("   or(replace(a.contacto1,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral("   or(replace(a.contacto2,' ','')=replace(") + t + QStringLiteral(",' ',''))"));
     s.add(QStringLiteral("   or (a.email=") + t + QStringLiteral(")"));

@@ -102,8 +102,7 @@ void TFpesquisa::cxButton1Click()
     QString condition;
     switch (kind) {
     case Nome:
-        condition = QStringLiteral("where TRATAACENTOS(nome) containing TRATAACENTOS(") + db::sqlQuote(text)
-            + QStringLiteral(")");
+        condition = QStringLiteral("where ") + db::accentBlindContaining(QStringLiteral("nome"), text);
         break;
     case NumUtente: {
         // Converted here: what is not a whole number never reaches the SQL.
@@ -117,8 +116,7 @@ void TFpesquisa::cxButton1Click()
         break;
     }
     case Localidade:
-        condition = QStringLiteral("where TRATAACENTOS(localidade) containing TRATAACENTOS(") + db::sqlQuote(text)
-            + QStringLiteral(")");
+        condition = QStringLiteral("where ") + db::accentBlindContaining(QStringLiteral("localidade"), text);
         break;
     case Contacto: {
         const QString t = db::sqlQuote(QString(text).remove(QLatin1Char(' ')));

@@ -10,6 +10,12 @@ namespace db
 // A text value written into SQL built as text: between single quotes, apostrophes doubled.
 QString sqlQuote(const QString& text);
 
+// An accent- and case-blind "column holds text" condition: the rows of
+//   TRATAACENTOS(column) CONTAINING TRATAACENTOS('text')
+// without calling the function on every row. Each letter of the text becomes the set of letters
+// that fold and upper-case to the same one (SIMILAR TO), so the scan runs at the engine's speed.
+QString accentBlindContaining(const QString& column, const QString& text);
+
 // Converts what the user typed where a whole number is expected; nullopt-like: ok=false when it is not one.
 qint64 parseWholeNumber(const QString& text, bool* ok);
 

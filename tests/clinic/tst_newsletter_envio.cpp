@@ -234,6 +234,35 @@ private Q_SLOTS:
         QCOMPARE(Fnewsletter, before);
     }
 
+    // The formatted text goes out as the converted HTML page, styles and accents kept, with the
+    // removal row after the page's end.
+    void formattedTextFormat()
+    {
+        SmtpServer server;
+        QVERIFY(server.started());
+        k.setUp(server, QString(),
+            { { QStringLiteral("TIPO_ENVIO"), QStringLiteral("TEXTO FORMATADO") },
+                { QStringLiteral("REMOVER_DA_LISTA"), QStringLiteral("1") },
+                { QStringLiteral("COR_LETRA"), QStringLiteral("255") } });
+        QTextEdit* editor = Fnewsletter->RichEdit1;
+        editor->setReadOnly(false);
+        editor->setHtml(QStringLiteral("<p>Caros pacientes, <b>promoção</b> de Março: 20 € &amp; mais</p>"));
+        filter(3);
+        send(QStringLiteral("Newsletter enviada com sucesso!!"));
+        const auto msgs = server.messages();
+        QCOMPARE(msgs.size(), 3);
+        const QJsonArray parts = msgs[0]["parts"].toArray();
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts[0].toObject()["type"].toString(), QStringLiteral("text/html"));
+        const QString html = parts[0].toObject()["text"].toString();
+        QVERIFY2(html.contains(QStringLiteral("promoção")), qPrintable(html));
+        QVERIFY(html.contains(QStringLiteral("20 € &amp; mais")));
+        QVERIFY(html.contains(QStringLiteral("<b>promoção</b>")));
+        const int end = html.lastIndexOf(QStringLiteral("</html>"), -1, Qt::CaseInsensitive);
+        QVERIFY(end > 0);
+        QVERIFY(html.indexOf(QStringLiteral("color:#FF0000;font-size: ")) > end);
+    }
+
     // Refusals before anything is sent: no contacts, no format, a hostile address.
     void refusals()
     {
