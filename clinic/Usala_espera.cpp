@@ -612,7 +612,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
-    on(Timer1, &QTimer::timeout, &TFsala_espera::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guardedTick(Timer1, [&] { Timer1Timer(); }); });
     Timer1->start();
 }
 

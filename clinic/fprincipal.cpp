@@ -233,7 +233,7 @@ TFpai::TFpai(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(60000);
-    connect(Timer1, &QTimer::timeout, this, [this] { ui::guarded([&] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guardedTick(Timer1, [&] { Timer1Timer(); }); });
     Timer1->start();
 
     ui::guarded([&] { FormCreate(); });

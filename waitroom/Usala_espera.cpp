@@ -225,7 +225,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { ui::guarded([&] { Timer1Timer(); }); });
+    connect(Timer1, &QTimer::timeout, this, [this] { ui::guardedTick(Timer1, [&] { Timer1Timer(); }); });
     Timer1->start();
 }
 

@@ -3,6 +3,8 @@
 #include "Dialogs.h"
 #include "db/Errors.h"
 
+#include <QPointer>
+#include <QVariant>
 #include <exception>
 
 namespace ui
@@ -25,6 +27,21 @@ template <class F> bool guarded(F&& f)
         reportError(std::current_exception());
         return false;
     }
+}
+
+// A timer's tick runs guarded too, but one at a time: a tick that comes while the box of an
+// earlier one is still open (the server down, nobody at the screen) is skipped, so boxes never
+// pile up one inside the other.
+template <class F> void guardedTick(QObject* timer, F&& f)
+{
+    static const char* const running = "guardedTickRunning";
+    if (timer->property(running).toBool())
+        return;
+    const QPointer<QObject> alive(timer);
+    timer->setProperty(running, true);
+    guarded(std::forward<F>(f));
+    if (alive)
+        alive->setProperty(running, false);
 }
 
 // Connects a signal to a handler that runs guarded.

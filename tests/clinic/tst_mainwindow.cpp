@@ -20,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTest>
@@ -781,6 +782,47 @@ private Q_SLOTS:
         QVERIFY(!ui::findWindow(QStringLiteral("Fsala_espera")));
         QCOMPARE(c.column(cod, QStringLiteral("alerta")).toInt(), 0);
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // With the database gone the poll says so, once: ticks that come while its box is still open
+    // (nobody at the screen) add no box inside it; once the database is back the poll is quiet.
+    void pollWhileTheDatabaseIsGone()
+    {
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Sara"), QStringLiteral("s1"));
+        auto w = start();
+        logIn(*w, QStringLiteral("Sara"), QStringLiteral("s1"));
+        QVERIFY(w->loggedIn());
+        const QVariant mine = w->IBODatabase1->scalar(QStringLiteral("select current_connection from rdb$database"));
+        c.conn->execute(QStringLiteral("delete from mon$attachments where mon$attachment_id = ?"), { mine });
+        TestDb::writeIni(c.folder, QStringLiteral("127.0.0.1/1:") + c.dbPath);
+
+        QStringList shown;
+        ui::Dialogs::setHandler([&](ui::BoxKind, const QString& text) {
+            shown << text;
+            if (shown.size() == 1) {
+                w->Timer1->start(0); // ticks while this box is open
+                QTest::qWait(200);
+                w->Timer1->stop();
+            }
+            return ui::Answer {};
+        });
+        const auto restore = qScopeGuard([] { ui::Dialogs::setHandler({}); });
+        w->Timer1->start(0);
+        QTRY_COMPARE(shown.size(), 1);
+        w->Timer1->stop();
+        QTest::qWait(50);
+        QCOMPARE(shown,
+            QStringList { QStringLiteral("Não foi possível comunicar com o servidor da base de dados. Verifique se o "
+                                         "servidor está ligado e a rede a funcionar e tente de novo.") });
+
+        TestDb::writeIni(c.folder, TestDb::location(c.dbPath));
+        w->Timer1->start(0);
+        QTest::qWait(100);
+        w->Timer1->stop();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(w->IBODatabase1->connected());
     }
 
     void loginPanelCentred_data()
