@@ -12,6 +12,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/PictureButton.h"
+#include "ui/RichEdit.h"
 #include "ui/Styles.h"
 #include "ui/ValueEditors.h"
 #include "ui/Windows.h"
@@ -452,8 +453,9 @@ QWidget* TFnewsletter::buildMessagePage()
 
     v->addWidget(caption(QStringLiteral("Texto"), page));
     v->addWidget(StandardToolBar);
-    RichEdit1 = new QTextEdit(page);
+    RichEdit1 = new ui::DBRichEdit(page);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setDataBinding(Ds_newsletter, QStringLiteral("TEXTO"));
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(RichEdit1, 1);
     return page;
@@ -747,70 +749,46 @@ QVariant TFnewsletter::current(const char* column) const
 
 void TFnewsletter::cxDBFontNameComboBox2Change()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontFamilies(QStringList { cxDBFontNameComboBox2->currentText() });
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionFont(cxDBFontNameComboBox2->currentText());
 }
 
 void TFnewsletter::cxSpinEdit1PropertiesChange()
 {
     const QVariant v = cxSpinEdit1->value();
-    if (RichEdit1->isReadOnly() || v.isNull() || v.toLongLong() <= 0)
-        return;
-    QTextCharFormat f;
-    f.setFontPointSize(double(v.toLongLong()));
-    RichEdit1->mergeCurrentCharFormat(f);
+    if (!v.isNull() && v.toLongLong() > 0)
+        RichEdit1->setSelectionSize(double(v.toLongLong()));
 }
 
 void TFnewsletter::cxDBColorComboBox5PropertiesChange()
 {
     const QVariant v = cxDBColorComboBox5->value();
-    if (RichEdit1->isReadOnly() || v.isNull() || v.toLongLong() < 0)
-        return;
-    QTextCharFormat f;
-    f.setForeground(cxDBColorComboBox5->colour());
-    RichEdit1->mergeCurrentCharFormat(f);
+    if (!v.isNull() && v.toLongLong() >= 0)
+        RichEdit1->setSelectionColour(cxDBColorComboBox5->colour());
 }
 
 void TFnewsletter::UndoButtonClick()
 {
-    if (!RichEdit1->isReadOnly())
-        RichEdit1->undo();
+    RichEdit1->undoLast();
 }
 
 void TFnewsletter::BoldButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontWeight(BoldButton->isChecked() ? QFont::Bold : QFont::Normal);
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionBold(BoldButton->isChecked());
 }
 
 void TFnewsletter::ItalicButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontItalic(ItalicButton->isChecked());
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionItalic(ItalicButton->isChecked());
 }
 
 void TFnewsletter::UnderlineButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontUnderline(UnderlineButton->isChecked());
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionUnderline(UnderlineButton->isChecked());
 }
 
 void TFnewsletter::AlignButtonClick(Qt::Alignment a)
 {
-    if (!RichEdit1->isReadOnly())
-        RichEdit1->setAlignment(a);
+    RichEdit1->setParagraphAlignment(a);
 }
 
 // ---------------------------------------------------------------- recipient filter
