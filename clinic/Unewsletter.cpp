@@ -96,6 +96,22 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     return b;
 }
 
+// Four lines of text set to one side or centred.
+QIcon alignmentIcon(Qt::Alignment a)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+    const int widths[] = { 14, 9, 14, 9 };
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = a & Qt::AlignRight ? 15 - w : a & Qt::AlignHCenter ? (16 - w) / 2 : 1;
+        p.drawLine(x, 3 + i * 3, x + w, 3 + i * 3);
+    }
+    return QIcon(pm);
+}
+
 QLabel* caption(const QString& text, QWidget* parent)
 {
     return new QLabel(text, parent);
@@ -412,12 +428,10 @@ QWidget* TFnewsletter::buildMessagePage()
         StandardToolBar, QStringLiteral("ItalicButton"), QStringLiteral("I"), QStringLiteral("Italic"), true);
     UnderlineButton = toolButton(
         StandardToolBar, QStringLiteral("UnderlineButton"), QStringLiteral("U"), QStringLiteral("Underline"), true);
-    LeftAlign = toolButton(
-        StandardToolBar, QStringLiteral("LeftAlign"), QStringLiteral("⯇"), QStringLiteral("Align Left"), true);
-    CenterAlign = toolButton(
-        StandardToolBar, QStringLiteral("CenterAlign"), QStringLiteral("≡"), QStringLiteral("Center"), true);
-    RightAlign = toolButton(
-        StandardToolBar, QStringLiteral("RightAlign"), QStringLiteral("⯈"), QStringLiteral("Align Right"), true);
+    LeftAlign = toolButton(StandardToolBar, QStringLiteral("LeftAlign"), QString(), QStringLiteral("Align Left"), true);
+    CenterAlign = toolButton(StandardToolBar, QStringLiteral("CenterAlign"), QString(), QStringLiteral("Center"), true);
+    RightAlign
+        = toolButton(StandardToolBar, QStringLiteral("RightAlign"), QString(), QStringLiteral("Align Right"), true);
     QFont bold = BoldButton->font();
     bold.setBold(true);
     BoldButton->setFont(bold);
@@ -431,6 +445,9 @@ QWidget* TFnewsletter::buildMessagePage()
     align->setExclusive(true);
     for (QToolButton* b : { LeftAlign, CenterAlign, RightAlign })
         align->addButton(b);
+    LeftAlign->setIcon(alignmentIcon(Qt::AlignLeft));
+    CenterAlign->setIcon(alignmentIcon(Qt::AlignHCenter));
+    RightAlign->setIcon(alignmentIcon(Qt::AlignRight));
     LeftAlign->setChecked(true);
     tb->addWidget(UndoButton);
     tb->addSpacing(6);

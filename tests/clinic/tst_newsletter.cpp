@@ -476,6 +476,44 @@ private Q_SLOTS:
             QStringLiteral("center"));
     }
 
+    // As a user: a new newsletter typed with formatted text, a format and a town; saved, filtered
+    // and turned into a page.
+    void newsletterFromStartToPage()
+    {
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        w->cxButton3->click();
+        w->cxTextEdit1->setFocus();
+        QTest::keyClicks(w->cxTextEdit1, "Dicas de inverno");
+        const int f = w->cxComboBox1->findText(QStringLiteral("TEXTO FORMATADO"));
+        w->cxComboBox1->setCurrentIndex(f);
+        Q_EMIT w->cxComboBox1->activated(f);
+        QVERIFY(w->RichEdit1->isEnabled());
+        w->RichEdit1->setFocus();
+        QTest::keyClicks(w->RichEdit1, "Beba ");
+        w->BoldButton->click();
+        QTest::sendKeyEvent(QTest::Click, w->RichEdit1, Qt::Key_unknown, QStringLiteral("á"), Qt::NoModifier);
+        QTest::keyClicks(w->RichEdit1, "gua");
+        w->BoldButton->click();
+        QTest::keyClicks(w->RichEdit1, " & descanse");
+        w->cxButton16->click();
+        w->cxDBTextEdit3->setFocus();
+        QTest::keyClicks(w->cxDBTextEdit3, "PORTO");
+        w->cxButton5->click();
+        QCOMPARE(w->Qnewsletter->state(), db::Query::Browse);
+        QCOMPARE(richtext::plainText(k.scalar(QStringLiteral("select texto from newsletter")).toString()),
+            QStringLiteral("Beba água & descanse"));
+
+        script->expect(BoxKind::Information, QStringLiteral("Nº Registos Filtrados 1"));
+        w->cxButton1->click();
+        QCOMPARE(recipients(w), QList<int> { 1 });
+
+        w->Button2Click();
+        const QString html = w->Memo3->toPlainText();
+        QVERIFY2(html.contains(QStringLiteral(">Beba <b>água</b> &amp; descanse</font>")), qPrintable(html));
+        QVERIFY(html.trimmed().endsWith(QLatin1String("</html>")));
+    }
+
     void converterWindow()
     {
         k.setUp();
