@@ -94,14 +94,35 @@ Specialty specialtyOf(db::Connection* c, const QVariant& id, TFmarcacao* dlg)
     return s;
 }
 
-// The three lines shared by the overlap and the simultaneous-limit tests.
-void addOverlapLines(db::Query& q)
+// Every booking the overlap test below can find starts at most the longest booking's length
+// before the interval or ends within it: a range on each of the two indexes, so the test reads
+// the bookings near the day, not the whole history. The same rows; an extra day covers rounding
+// of the length. Nothing when an end is unknown (the test alone then decides).
+QString overlapBound(const QVariant& dataini, const QVariant& datafim)
+{
+    if (!dataini.toDateTime().isValid() || !datafim.toDateTime().isValid())
+        return QString();
+    auto literal = [](const QDateTime& t) {
+        return QStringLiteral("timestamp '") + t.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"))
+            + QLatin1Char('\'');
+    };
+    const QString lo = literal(std::min(dataini.toDateTime(), datafim.toDateTime()));
+    const QString hi = literal(std::max(dataini.toDateTime(), datafim.toDateTime()));
+    return QStringLiteral("and (a.datahora_inicio between %1 - 1 - maxvalue(coalesce((select max(l.datahora_fim - "
+                          "l.datahora_inicio) from agenda l), 0), 0) and %2 or a.datahora_fim between %1 and %2)")
+        .arg(lo, hi);
+}
+
+// The lines shared by the overlap and the simultaneous-limit tests.
+void addOverlapLines(db::Query& q, const QVariant& dataini, const QVariant& datafim)
 {
     q.sql().add(QStringLiteral("select * from agenda a"));
     q.sql().add(QStringLiteral("where (((:dataini between a.datahora_inicio and a.datahora_fim) or (:datafim between "
                                "a.datahora_inicio and a.datahora_fim))"));
     q.sql().add(QStringLiteral(
         "or ((a.datahora_inicio between :dataini and :datafim) or (a.datahora_fim between :dataini and :datafim)))"));
+    if (const QString bound = overlapBound(dataini, datafim); !bound.isEmpty())
+        q.sql().add(bound);
 }
 
 QString weekdayPrefix(const QDate& d)
@@ -217,7 +238,7 @@ void TFcrm::QagendaBeforePost()
     // 1. Overlap with the same professional.
     Qgeral->close();
     Qgeral->sql().clear();
-    addOverlapLines(*Qgeral);
+    addOverlapLines(*Qgeral, dataini, datafim);
     Qgeral->sql().add(QStringLiteral("and a.resource_id=") + db::sqlQuote(resource) + QLatin1Char(' '));
     Qgeral->clearParams();
     Qgeral->setParam(QStringLiteral("dataini"), dataini);
@@ -236,7 +257,7 @@ void TFcrm::QagendaBeforePost()
     // 2. Simultaneous bookings of the whole clinic.
     Qaux->close();
     Qaux->sql().clear();
-    addOverlapLines(*Qaux);
+    addOverlapLines(*Qaux, dataini, datafim);
     Qaux->clearParams();
     Qaux->setParam(QStringLiteral("dataini"), dataini);
     Qaux->setParam(QStringLiteral("datafim"), datafim);
@@ -401,7 +422,8 @@ void TFcrm::QagendaBeforeWrite(db::Work& w)
         QStringLiteral("select a.id, case when a.resource_id = ? then 1 else 0 end from agenda a "
                        "where (((? between a.datahora_inicio and a.datahora_fim) or (? between "
                        "a.datahora_inicio and a.datahora_fim)) or ((a.datahora_inicio between ? and ?) or "
-                       "(a.datahora_fim between ? and ?)))"),
+                       "(a.datahora_fim between ? and ?))) ")
+            + overlapBound(dataini, datafim),
         { a.field(QStringLiteral("RESOURCE_ID")).asString(), dataini, datafim, dataini, datafim, dataini, datafim });
 
     QVariantList sameProfessional;

@@ -12,6 +12,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/PictureButton.h"
+#include "ui/RichEdit.h"
 #include "ui/Styles.h"
 #include "ui/ValueEditors.h"
 #include "ui/Windows.h"
@@ -93,6 +94,22 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
     b->setAutoRaise(true);
     b->setFixedSize(26, 24);
     return b;
+}
+
+// Four lines of text set to one side or centred.
+QIcon alignmentIcon(Qt::Alignment a)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+    const int widths[] = { 14, 9, 14, 9 };
+    for (int i = 0; i < 4; ++i) {
+        const int w = widths[i];
+        const int x = a & Qt::AlignRight ? 15 - w : a & Qt::AlignHCenter ? (16 - w) / 2 : 1;
+        p.drawLine(x, 3 + i * 3, x + w, 3 + i * 3);
+    }
+    return QIcon(pm);
 }
 
 QLabel* caption(const QString& text, QWidget* parent)
@@ -411,12 +428,10 @@ QWidget* TFnewsletter::buildMessagePage()
         StandardToolBar, QStringLiteral("ItalicButton"), QStringLiteral("I"), QStringLiteral("Italic"), true);
     UnderlineButton = toolButton(
         StandardToolBar, QStringLiteral("UnderlineButton"), QStringLiteral("U"), QStringLiteral("Underline"), true);
-    LeftAlign = toolButton(
-        StandardToolBar, QStringLiteral("LeftAlign"), QStringLiteral("⯇"), QStringLiteral("Align Left"), true);
-    CenterAlign = toolButton(
-        StandardToolBar, QStringLiteral("CenterAlign"), QStringLiteral("≡"), QStringLiteral("Center"), true);
-    RightAlign = toolButton(
-        StandardToolBar, QStringLiteral("RightAlign"), QStringLiteral("⯈"), QStringLiteral("Align Right"), true);
+    LeftAlign = toolButton(StandardToolBar, QStringLiteral("LeftAlign"), QString(), QStringLiteral("Align Left"), true);
+    CenterAlign = toolButton(StandardToolBar, QStringLiteral("CenterAlign"), QString(), QStringLiteral("Center"), true);
+    RightAlign
+        = toolButton(StandardToolBar, QStringLiteral("RightAlign"), QString(), QStringLiteral("Align Right"), true);
     QFont bold = BoldButton->font();
     bold.setBold(true);
     BoldButton->setFont(bold);
@@ -430,6 +445,9 @@ QWidget* TFnewsletter::buildMessagePage()
     align->setExclusive(true);
     for (QToolButton* b : { LeftAlign, CenterAlign, RightAlign })
         align->addButton(b);
+    LeftAlign->setIcon(alignmentIcon(Qt::AlignLeft));
+    CenterAlign->setIcon(alignmentIcon(Qt::AlignHCenter));
+    RightAlign->setIcon(alignmentIcon(Qt::AlignRight));
     LeftAlign->setChecked(true);
     tb->addWidget(UndoButton);
     tb->addSpacing(6);
@@ -452,8 +470,9 @@ QWidget* TFnewsletter::buildMessagePage()
 
     v->addWidget(caption(QStringLiteral("Texto"), page));
     v->addWidget(StandardToolBar);
-    RichEdit1 = new QTextEdit(page);
+    RichEdit1 = new ui::DBRichEdit(page);
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
+    RichEdit1->setDataBinding(Ds_newsletter, QStringLiteral("TEXTO"));
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     v->addWidget(RichEdit1, 1);
     return page;
@@ -747,70 +766,46 @@ QVariant TFnewsletter::current(const char* column) const
 
 void TFnewsletter::cxDBFontNameComboBox2Change()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontFamilies(QStringList { cxDBFontNameComboBox2->currentText() });
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionFont(cxDBFontNameComboBox2->currentText());
 }
 
 void TFnewsletter::cxSpinEdit1PropertiesChange()
 {
     const QVariant v = cxSpinEdit1->value();
-    if (RichEdit1->isReadOnly() || v.isNull() || v.toLongLong() <= 0)
-        return;
-    QTextCharFormat f;
-    f.setFontPointSize(double(v.toLongLong()));
-    RichEdit1->mergeCurrentCharFormat(f);
+    if (!v.isNull() && v.toLongLong() > 0)
+        RichEdit1->setSelectionSize(double(v.toLongLong()));
 }
 
 void TFnewsletter::cxDBColorComboBox5PropertiesChange()
 {
     const QVariant v = cxDBColorComboBox5->value();
-    if (RichEdit1->isReadOnly() || v.isNull() || v.toLongLong() < 0)
-        return;
-    QTextCharFormat f;
-    f.setForeground(cxDBColorComboBox5->colour());
-    RichEdit1->mergeCurrentCharFormat(f);
+    if (!v.isNull() && v.toLongLong() >= 0)
+        RichEdit1->setSelectionColour(cxDBColorComboBox5->colour());
 }
 
 void TFnewsletter::UndoButtonClick()
 {
-    if (!RichEdit1->isReadOnly())
-        RichEdit1->undo();
+    RichEdit1->undoLast();
 }
 
 void TFnewsletter::BoldButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontWeight(BoldButton->isChecked() ? QFont::Bold : QFont::Normal);
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionBold(BoldButton->isChecked());
 }
 
 void TFnewsletter::ItalicButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontItalic(ItalicButton->isChecked());
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionItalic(ItalicButton->isChecked());
 }
 
 void TFnewsletter::UnderlineButtonClick()
 {
-    if (RichEdit1->isReadOnly())
-        return;
-    QTextCharFormat f;
-    f.setFontUnderline(UnderlineButton->isChecked());
-    RichEdit1->mergeCurrentCharFormat(f);
+    RichEdit1->setSelectionUnderline(UnderlineButton->isChecked());
 }
 
 void TFnewsletter::AlignButtonClick(Qt::Alignment a)
 {
-    if (!RichEdit1->isReadOnly())
-        RichEdit1->setAlignment(a);
+    RichEdit1->setParagraphAlignment(a);
 }
 
 // ---------------------------------------------------------------- recipient filter

@@ -3,6 +3,7 @@
 #include "NewsletterSend.h"
 #include "db/Query.h"
 #include "net/MailMessage.h"
+#include "ui/RichEdit.h" // RichEdit1 is a QTextEdit to every unit that reads it
 
 #include <QStringList>
 #include <QWidget>
@@ -97,7 +98,7 @@ public:
     ui::DBLookupCombo* cxDBLookupComboBox1; // "E-mail Envio"
     ui::DBEdit* cxTextEdit1; // "Assunto"
     ui::DBButtonEdit* cxDBButtonEdit1; // "Anexo"
-    QTextEdit* RichEdit1; // "Texto"
+    ui::DBRichEdit* RichEdit1; // "Texto"
     ui::DBEdit* cxDBimage; // "Imagem Fundo"
     ui::DBHyperLinkEdit* cxDBHyperLinkEdit1; // "Link"
     ui::DBColorComboBox* cxDBColorComboBox1; // "Cor Fundo"

@@ -777,6 +777,8 @@ void TFsala_espera::Button1Click()
     Qpacientes->sql().add(QStringLiteral("left outer join agenda c on (c.num_paciente=a.num_paciente)"));
     Qpacientes->sql().add(QStringLiteral("left outer join grupo d on (d.id=b.cod_grupo)"));
     Qpacientes->sql().add(QStringLiteral("where data=:data and a.entrada=1 and cast(c.datahora_inicio as date)=:data"));
+    // The same day as a range of the start's index: the patients' bookings of other days are not read.
+    Qpacientes->sql().add(QStringLiteral("and c.datahora_inicio>=:inicio_dia and c.datahora_inicio<:inicio_seguinte"));
     if (!all) {
         Qpacientes->sql().add(QStringLiteral("and c.resource_id=:utilizador"));
         Qpacientes->setParam(QStringLiteral("utilizador"), nome_utilizador);
@@ -784,6 +786,10 @@ void TFsala_espera::Button1Click()
     Qpacientes->sql().add(
         QStringLiteral("group by a.num_paciente,b.nome,c.datahora_inicio,c.consulta_concluida,d.descricao"));
     Qpacientes->setParam(QStringLiteral("data"), day.isValid() ? QVariant(day) : QVariant());
+    Qpacientes->setParam(
+        QStringLiteral("inicio_dia"), day.isValid() ? QVariant(QDateTime(day, QTime(0, 0))) : QVariant());
+    Qpacientes->setParam(QStringLiteral("inicio_seguinte"),
+        day.isValid() ? QVariant(QDateTime(day.addDays(1), QTime(0, 0))) : QVariant());
     Qpacientes->open();
 
     // Entry and exit sums of every patient of the day, read once instead of once per arrival.

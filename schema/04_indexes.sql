@@ -3,6 +3,8 @@
 CREATE INDEX IX_AGENDA_INICIO        ON AGENDA (DATAHORA_INICIO);
 -- The overlap and simultaneous-booking tests bound both ends of a booking.
 CREATE INDEX IX_AGENDA_FIM           ON AGENDA (DATAHORA_FIM);
+-- The longest booking, which bounds how far before a day a booking overlapping it can start.
+CREATE DESCENDING INDEX IX_AGENDA_DURACAO ON AGENDA COMPUTED BY (DATAHORA_FIM - DATAHORA_INICIO);
 CREATE INDEX IX_AGENDA_RESOURCE      ON AGENDA (RESOURCE_ID);
 CREATE INDEX IX_AGENDA_PACIENTE      ON AGENDA (NUM_PACIENTE);
 

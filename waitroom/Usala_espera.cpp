@@ -343,7 +343,9 @@ void TFsala_espera::cxButton14Click()
     Qgeral->sql().add(QStringLiteral("select a.*,b.descricao as especialidade from agenda a"));
     Qgeral->sql().add(QStringLiteral("left outer join especialidade b on (b.id=a.cod_especialidade)"));
     Qgeral->sql().add(QStringLiteral("where a.num_paciente=") + QString::number(numPaciente_)
-        + QStringLiteral(" and cast(a.datahora_inicio as date)=current_date"));
+        + QStringLiteral(" and cast(a.datahora_inicio as date)=current_date")
+        // the same day as a range of the start's index
+        + QStringLiteral(" and a.datahora_inicio>=current_date and a.datahora_inicio<current_date+1"));
     Qgeral->open();
 
     if (Qgeral->isEmpty())

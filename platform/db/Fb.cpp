@@ -588,9 +588,11 @@ int Statement::rowsAffected()
 
 QByteArray Statement::packedRow()
 {
-    QByteArray out;
+    // Packed into a buffer kept between rows, then copied once at its exact size: no growth
+    // steps, and the rows held by a query carry no spare capacity.
+    QByteArray& out = pack_;
+    out.resize(0);
     const int n = out_.count();
-    out.reserve(n * 6);
     for (int column = 0; column < n; ++column) {
         XSQLVAR& v = out_.var(column);
         if ((v.sqltype & 1) && *v.sqlind < 0) {
@@ -625,12 +627,34 @@ QByteArray Statement::packedRow()
             putPod(out, TStamp, ts);
             break;
         }
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64: {
+            // As value() and packValue() would store it, without the QVariant in between.
+            qint64 number = 0;
+            if ((v.sqltype & ~1) == SQL_SHORT) {
+                short x;
+                std::memcpy(&x, d, sizeof x);
+                number = x;
+            } else if ((v.sqltype & ~1) == SQL_LONG) {
+                ISC_LONG x;
+                std::memcpy(&x, d, sizeof x);
+                number = x;
+            } else {
+                std::memcpy(&number, d, sizeof number);
+            }
+            if (v.sqlscale == 0)
+                putPod(out, TInt, number);
+            else
+                putPod(out, TDouble, double(number) / std::pow(10.0, -v.sqlscale));
+            break;
+        }
         default:
             packValue(out, value(column));
             break;
         }
     }
-    return out;
+    return QByteArray(out.constData(), out.size());
 }
 
 QVariant Statement::value(int column)

@@ -71,6 +71,7 @@ private:
     QVector<QByteArray> inBuffers_;
     QVector<short> inInds_;
     int type_ = 0;
+    QByteArray pack_; // packedRow's scratch: each row is then copied out at its exact size
 };
 
 void check(const ISC_STATUS* status);

@@ -89,7 +89,7 @@ const QList<QPair<QString, qint64>>& DBColorComboBox::namedColours()
 
 QString DBColorComboBox::customItemText()
 {
-    return QStringLiteral("Outra cor...");
+    return QStringLiteral("Personalizada...");
 }
 
 DBColorComboBox::DBColorComboBox(QWidget* parent)

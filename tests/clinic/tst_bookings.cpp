@@ -119,7 +119,8 @@ private Q_SLOTS:
 
     void saveOutcome_data()
     {
-        QTest::addColumn<QStringList>("existing"); // "professional|hh:mm|hh:mm|specialty"
+        // "professional|hh:mm|hh:mm|specialty", then the start's and the end's day when not the same one
+        QTest::addColumn<QStringList>("existing");
         QTest::addColumn<int>("limit");
         QTest::addColumn<Entry>("entry");
         QTest::addColumn<QStringList>("boxes");
@@ -143,6 +144,16 @@ private Q_SLOTS:
                                 << QStringList { box(BoxKind::Warning, overlapText) } << false;
         QTest::newRow("around") << ana10 << 3 << entry("09:30", "11:30", ana)
                                 << QStringList { box(BoxKind::Warning, overlapText) } << false;
+        // Bookings of other days are still seen when they reach into this one, however long.
+        QTest::newRow("weeks long, around it")
+            << QStringList { QStringLiteral("Ana Sá|09:00|12:00|1|-30|20") } << 3 << entry("10:00", "11:00", ana)
+            << QStringList { box(BoxKind::Warning, overlapText) } << false;
+        QTest::newRow("days long, ended the day before")
+            << QStringList { QStringLiteral("Ana Sá|09:00|12:00|1|-30|-1") } << 3 << entry("10:00", "11:00", ana)
+            << QStringList() << true;
+        QTest::newRow("stored with its end before its start")
+            << QStringList { QStringLiteral("Ana Sá|10:30|09:00|1") } << 3 << entry("10:00", "11:00", ana)
+            << QStringList { box(BoxKind::Warning, overlapText) } << false;
         QTest::newRow("another professional") << ana10 << 3 << entry("10:00", "11:00", rui) << QStringList() << true;
         QTest::newRow("name with apostrophe")
             << QStringList { QStringLiteral("Rui D'Almeida|10:00|11:00|1") } << 3 << entry("10:30", "11:30", rui)
@@ -190,7 +201,8 @@ private Q_SLOTS:
         QFETCH(bool, saved);
         for (const QString& e : existing) {
             const QStringList p = e.split(QLatin1Char('|'));
-            clinic.addBooking(p[0], at(p[1]), at(p[2]), p[3].toInt(), Clinic::rita);
+            clinic.addBooking(
+                p[0], at(p[1], p.value(4).toInt()), at(p[2], p.value(5).toInt()), p[3].toInt(), Clinic::rita);
         }
         clinic.setLimit(limit);
         clinic.choosePatient(Clinic::rita); // no mobile number: no SMS questions here

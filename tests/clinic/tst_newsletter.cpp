@@ -6,6 +6,7 @@
 #include "Unewsletter.h"
 #include "WebEngineMain.h"
 #include "fRTFtoHTML.h"
+#include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/ValueEditors.h"
@@ -377,12 +378,22 @@ private Q_SLOTS:
 
     void toolbarFormatsTheSelection()
     {
-        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), QStringLiteral("TEXTO FORMATADO") } });
+        k.newsletter({ { QStringLiteral("TIPO_ENVIO"), QStringLiteral("TEXTO FORMATADO") },
+            { QStringLiteral("TEXTO"), QStringLiteral("Olá mundo") } });
         k.setUp();
         clinic::TFnewsletter* w = k.open();
-        w->cxButton4->click();
         QTextEdit* e = w->RichEdit1;
-        e->setPlainText(QStringLiteral("Olá mundo"));
+        QCOMPARE(e->toPlainText(), QStringLiteral("Olá mundo"));
+        // Browsing: the text is read-only and the tool bar changes nothing.
+        QVERIFY(e->isReadOnly());
+        e->selectAll();
+        w->BoldButton->click();
+        QVERIFY(e->document()->firstBlock().charFormat().fontWeight() != int(QFont::Bold));
+        QVERIFY(!e->document()->isModified());
+        w->BoldButton->click(); // up again
+
+        w->cxButton4->click();
+        QVERIFY(!e->isReadOnly());
         QTextCursor c = e->textCursor();
         c.setPosition(4);
         c.setPosition(9, QTextCursor::KeepAnchor);
@@ -408,6 +419,19 @@ private Q_SLOTS:
         QCOMPARE(word.foreground().color(), QColor(QStringLiteral("#336699")));
         QVERIFY(before.fontWeight() != int(QFont::Bold));
         QCOMPARE(e->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+
+        // Saved as rich text, read back with its styles.
+        w->cxButton5->click();
+        const richtext::RichText stored
+            = richtext::read(k.scalar(QStringLiteral("select texto from newsletter")).toString());
+        QVERIFY(stored.rtf);
+        QCOMPARE(stored.plainText(), QStringLiteral("Olá mundo"));
+        QCOMPARE(stored.paragraphs.at(0).alignment, Qt::AlignHCenter);
+        const richtext::Run& last = stored.paragraphs.at(0).runs.last();
+        QCOMPARE(last.text, QStringLiteral("mundo"));
+        QVERIFY(last.style.bold);
+        QVERIFY(!last.style.underline);
+        QCOMPARE(last.style.size, 14.0);
     }
 
     // The formatted text as a page a browser shows with the same words, accents and styles.
@@ -450,6 +474,44 @@ private Q_SLOTS:
         QCOMPARE(evaluate(view, QStringLiteral("getComputedStyle(document.getElementsByTagName('p')[1]).textAlign"))
                      .toString(),
             QStringLiteral("center"));
+    }
+
+    // As a user: a new newsletter typed with formatted text, a format and a town; saved, filtered
+    // and turned into a page.
+    void newsletterFromStartToPage()
+    {
+        k.setUp();
+        clinic::TFnewsletter* w = k.open();
+        w->cxButton3->click();
+        w->cxTextEdit1->setFocus();
+        QTest::keyClicks(w->cxTextEdit1, "Dicas de inverno");
+        const int f = w->cxComboBox1->findText(QStringLiteral("TEXTO FORMATADO"));
+        w->cxComboBox1->setCurrentIndex(f);
+        Q_EMIT w->cxComboBox1->activated(f);
+        QVERIFY(w->RichEdit1->isEnabled());
+        w->RichEdit1->setFocus();
+        QTest::keyClicks(w->RichEdit1, "Beba ");
+        w->BoldButton->click();
+        QTest::sendKeyEvent(QTest::Click, w->RichEdit1, Qt::Key_unknown, QStringLiteral("á"), Qt::NoModifier);
+        QTest::keyClicks(w->RichEdit1, "gua");
+        w->BoldButton->click();
+        QTest::keyClicks(w->RichEdit1, " & descanse");
+        w->cxButton16->click();
+        w->cxDBTextEdit3->setFocus();
+        QTest::keyClicks(w->cxDBTextEdit3, "PORTO");
+        w->cxButton5->click();
+        QCOMPARE(w->Qnewsletter->state(), db::Query::Browse);
+        QCOMPARE(richtext::plainText(k.scalar(QStringLiteral("select texto from newsletter")).toString()),
+            QStringLiteral("Beba água & descanse"));
+
+        script->expect(BoxKind::Information, QStringLiteral("Nº Registos Filtrados 1"));
+        w->cxButton1->click();
+        QCOMPARE(recipients(w), QList<int> { 1 });
+
+        w->Button2Click();
+        const QString html = w->Memo3->toPlainText();
+        QVERIFY2(html.contains(QStringLiteral(">Beba <b>água</b> &amp; descanse</font>")), qPrintable(html));
+        QVERIFY(html.trimmed().endsWith(QLatin1String("</html>")));
     }
 
     void converterWindow()
