@@ -102,7 +102,8 @@ private Q_SLOTS:
         const QString attachment = dir.filePath(QStringLiteral("Informação clínica.pdf"));
         QFile f(attachment);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        const QByteArray bytes("%PDF-1.4\n\x00\x01\xff binary", 24);
+        static const char raw[] = "%PDF-1.4\n\x00\x01\xff binary"; // NUL bytes inside: its size, not strlen
+        const QByteArray bytes(raw, sizeof raw - 1);
         f.write(bytes);
         f.close();
 
