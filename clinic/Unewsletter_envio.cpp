@@ -8,6 +8,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/ValueEditors.h"
+#include "ui/Windows.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -140,11 +141,11 @@ void TFnewsletter::aqui1Click()
 
 void TFnewsletter::closeEvent(QCloseEvent* e)
 {
-    // A run in progress finishes first: the window stays.
-    if (sending_)
-        e->ignore();
-    else
-        QWidget::closeEvent(e);
+    // The window lives until the program ends, with its recipient list: closing only minimises
+    // it, and not at all while a run is going on.
+    e->ignore();
+    if (!sending_)
+        ui::minimiseWindow(this);
 }
 
 // ---------------------------------------------------------------- composition

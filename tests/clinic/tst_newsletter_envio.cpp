@@ -151,6 +151,12 @@ private Q_SLOTS:
         QVERIFY(page.contains(QStringLiteral("font-size: 12px;font-family:verdana;\">Para se remover da lista")));
         QVERIFY(page.contains(QStringLiteral("mailto:ana@clinica.pt")));
         QCOMPARE(parts[2].toObject()["filename"].toString(), QStringLiteral("Preçário.txt"));
+
+        // Closing keeps the window and its recipient list for the next run.
+        clinic::TFnewsletter* w = Fnewsletter;
+        QVERIFY(w->parentWidget()->close() == false);
+        QCOMPARE(Fnewsletter, w);
+        QVERIFY(w->Qdados_newsletter->active());
     }
 
     // The plain text and no removal row when it is not ticked.
