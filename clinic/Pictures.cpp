@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -45,6 +46,17 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& ic
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     return b;
+}
+
+QPixmap bannerGround(int w, int h, const QColor& left, const QColor& right)
+{
+    QPixmap pm(w, h);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, left);
+    g.setColorAt(1, right);
+    p.fillRect(QRect(0, 0, w, h), g);
+    return pm;
 }
 
 } // namespace clinic

@@ -1,5 +1,6 @@
 #include "Usms.h"
 
+#include "RecordBand.h"
 #include "SmsConfirmation.h"
 #include "TopBand.h"
 #include "Ubrowser.h"
@@ -157,27 +158,8 @@ TFsms::TFsms(QWidget* parent)
     body->addWidget(cxGrid1, 1);
     root->addLayout(body, 1);
 
-    Panel5 = new QFrame(this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedHeight(40);
-    ui::applyStyle(Panel5, ui::Style { QColor(Qt::white), {}, {} });
-    auto* bar = new QHBoxLayout(Panel5);
-    bar->setContentsMargins(6, 2, 6, 2);
-    toolbar = new ui::RecordToolbar(Ds_sms, Panel5);
-    toolbar->setNavigatorVisible(false);
-    bar->addWidget(toolbar);
-    bar->addStretch(1);
-    root->addWidget(Panel5);
-    cxButton2 = toolbar->button(ui::RecordToolbar::New);
-    cxButton3 = toolbar->button(ui::RecordToolbar::Edit);
-    cxButton5 = toolbar->button(ui::RecordToolbar::Save);
-    cxButton4 = toolbar->button(ui::RecordToolbar::Cancel);
-    cxButton6 = toolbar->button(ui::RecordToolbar::Delete);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    cxButton5->setObjectName(QStringLiteral("cxButton5"));
-    cxButton4->setObjectName(QStringLiteral("cxButton4"));
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
+    Panel5 = addRecordBand(this, root, QStringLiteral("Panel5"), 40, Ds_sms, toolbar,
+        { &cxButton2, &cxButton3, &cxButton5, &cxButton4, &cxButton6 });
     // Delete only while browsing: a campaign being typed is neither asked about nor dropped.
     QObject::disconnect(cxButton6, &QToolButton::clicked, toolbar, nullptr);
     connect(cxButton6, &QToolButton::clicked, this, [this] { UI_GUARD(cxButton6Click()); });
