@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -7,7 +8,7 @@
 namespace clinic
 {
 
-QIcon tile(const QString& sign, const QColor& colour)
+QPixmap blankTile(const QColor& colour)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -16,6 +17,14 @@ QIcon tile(const QString& sign, const QColor& colour)
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    return pm;
+}
+
+QIcon tile(const QString& sign, const QColor& colour)
+{
+    QPixmap pm = blankTile(colour);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setBold(true);
@@ -37,6 +46,17 @@ QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& ic
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoDefault(false);
     return b;
+}
+
+QPixmap bannerGround(int w, int h, const QColor& left, const QColor& right)
+{
+    QPixmap pm(w, h);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, w, 0);
+    g.setColorAt(0, left);
+    g.setColorAt(1, right);
+    p.fillRect(QRect(0, 0, w, h), g);
+    return pm;
 }
 
 } // namespace clinic

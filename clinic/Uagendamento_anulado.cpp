@@ -1,5 +1,6 @@
 #include "Uagendamento_anulado.h"
 
+#include "Pictures.h"
 #include "Ucrm.h"
 #include "ui/DBGrid.h"
 #include "ui/Styles.h"
@@ -7,7 +8,6 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -24,13 +24,9 @@ constexpr int clientWidth = 900;
 // The banner: a grey band with two crossed-out calendar pages; the title is a label over it.
 QPixmap banner(int w, int h)
 {
-    QPixmap pm(w, h);
+    QPixmap pm = bannerGround(w, h, QColor(0x30, 0x30, 0x30), QColor(0x78, 0x78, 0x78));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, w, 0);
-    g.setColorAt(0, QColor(0x30, 0x30, 0x30));
-    g.setColorAt(1, QColor(0x78, 0x78, 0x78));
-    p.fillRect(QRect(0, 0, w, h), g);
     auto page = [&](double x, double y, double s) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);

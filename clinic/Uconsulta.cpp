@@ -1,5 +1,6 @@
 #include "Uconsulta.h"
 
+#include "RecordBand.h"
 #include "ReportPrinting.h"
 #include "Ucrm.h"
 #include "Upaciente.h"
@@ -261,27 +262,8 @@ TFconsulta::TFconsulta(QWidget* parent)
     root->addLayout(body, 1);
 
     // Bottom bar.
-    auto* bottom = new QFrame(this);
-    bottom->setObjectName(QStringLiteral("Panel3"));
-    bottom->setFixedHeight(44);
-    ui::applyStyle(bottom, ui::Style { QColor(Qt::white), std::nullopt, std::nullopt });
-    auto* bar = new QHBoxLayout(bottom);
-    bar->setContentsMargins(6, 2, 6, 2);
-    toolbar = new ui::RecordToolbar(Fcrm->Ds_historico, bottom);
-    toolbar->setNavigatorVisible(false);
-    bar->addWidget(toolbar);
-    bar->addStretch(1);
-    root->addWidget(bottom);
-    cxButton2 = toolbar->button(ui::RecordToolbar::New);
-    cxButton3 = toolbar->button(ui::RecordToolbar::Edit);
-    cxButton5 = toolbar->button(ui::RecordToolbar::Save);
-    cxButton4 = toolbar->button(ui::RecordToolbar::Cancel);
-    cxButton6 = toolbar->button(ui::RecordToolbar::Delete);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    cxButton5->setObjectName(QStringLiteral("cxButton5"));
-    cxButton4->setObjectName(QStringLiteral("cxButton4"));
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
+    QFrame* bottom = addRecordBand(this, root, QStringLiteral("Panel3"), 44, Fcrm->Ds_historico, toolbar,
+        { &cxButton2, &cxButton3, &cxButton5, &cxButton4, &cxButton6 });
     // Delete acts only while browsing, and a deleted record closes the dialog.
     QObject::disconnect(cxButton6, &QToolButton::clicked, toolbar, nullptr);
     connect(cxButton6, &QToolButton::clicked, this, [this] { ui::guarded([this] { cxButton6Click(); }); });

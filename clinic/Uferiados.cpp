@@ -1,5 +1,6 @@
 #include "Uferiados.h"
 
+#include "RecordBand.h"
 #include "fprincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/Guard.h"
@@ -107,28 +108,9 @@ TFferiados::TFferiados(QWidget* parent)
     cxGrid1DBTableView1->setDataSource(Ds_feriados);
     root->addWidget(cxGrid1DBTableView1, 1);
 
-    Panel5 = new QFrame(this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedHeight(40);
-    ui::applyStyle(Panel5, ui::Style { QColor(Qt::white), {}, {} });
-    auto* bar = new QHBoxLayout(Panel5);
-    bar->setContentsMargins(6, 2, 6, 2);
-    toolbar = new ui::RecordToolbar(Ds_feriados, Panel5);
-    toolbar->setNavigatorVisible(false);
+    Panel5 = addRecordBand(this, root, QStringLiteral("Panel5"), 40, Ds_feriados, toolbar,
+        { &cxButton2, &cxButton3, &cxButton5, &cxButton4, &cxButton6 });
     toolbar->setDeleteQuestion(QStringLiteral("Deseja eliminar este registo ?"));
-    bar->addWidget(toolbar);
-    bar->addStretch(1);
-    root->addWidget(Panel5);
-    cxButton2 = toolbar->button(ui::RecordToolbar::New);
-    cxButton3 = toolbar->button(ui::RecordToolbar::Edit);
-    cxButton5 = toolbar->button(ui::RecordToolbar::Save);
-    cxButton4 = toolbar->button(ui::RecordToolbar::Cancel);
-    cxButton6 = toolbar->button(ui::RecordToolbar::Delete);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    cxButton5->setObjectName(QStringLiteral("cxButton5"));
-    cxButton4->setObjectName(QStringLiteral("cxButton4"));
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
     // Delete acts only while browsing: a row being typed is neither asked about nor dropped.
     QObject::disconnect(cxButton6, &QToolButton::clicked, toolbar, nullptr);
     connect(cxButton6, &QToolButton::clicked, this, [this] { cxButton6Click(); });

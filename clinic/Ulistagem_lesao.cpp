@@ -1,6 +1,7 @@
 // The consultations-by-pathology listing.
 #include "Ulistagem_lesao.h"
 
+#include "Pictures.h"
 #include "ReportPrinting.h"
 #include "Ucrm.h"
 #include "Upaciente.h"
@@ -13,7 +14,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QToolButton>
 
@@ -28,13 +28,9 @@ namespace
 // The banner: a band with a sheet of listed lines.
 QPixmap banner(int w, int h)
 {
-    QPixmap pm(w, h);
+    QPixmap pm = bannerGround(w, h, QColor(0x1B, 0x4F, 0x72), QColor(0x5D, 0xAD, 0xE2));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, w, 0);
-    g.setColorAt(0, QColor(0x1B, 0x4F, 0x72));
-    g.setColorAt(1, QColor(0x5D, 0xAD, 0xE2));
-    p.fillRect(QRect(0, 0, w, h), g);
     const QRectF sheet(w - 44, 6, 30, h - 12);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);

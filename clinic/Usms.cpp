@@ -1,5 +1,6 @@
 #include "Usms.h"
 
+#include "RecordBand.h"
 #include "SmsConfirmation.h"
 #include "TopBand.h"
 #include "Ubrowser.h"
@@ -118,15 +119,9 @@ TFsms::TFsms(QWidget* parent)
     root->setSpacing(0);
 
     TopBand band = makeTopBand(this, QStringLiteral("Sms"), QStringLiteral("Image2"), QStringLiteral("Image1"));
-    Panel2 = band.panel;
-    Image8 = band.blank;
+    band.into(Panel2, Image8, Image3, Image4, Image5, Image6);
     Image8->setObjectName(QStringLiteral("Image8"));
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
-    for (QLabel* l : { Image3, Image4, Image5, Image6 })
-        l->installEventFilter(this);
+    onNavigation(this, band, &TFsms::Image3Click, &TFsms::Image4Click, &TFsms::Image5Click, &TFsms::Image6Click);
     root->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -163,27 +158,8 @@ TFsms::TFsms(QWidget* parent)
     body->addWidget(cxGrid1, 1);
     root->addLayout(body, 1);
 
-    Panel5 = new QFrame(this);
-    Panel5->setObjectName(QStringLiteral("Panel5"));
-    Panel5->setFixedHeight(40);
-    ui::applyStyle(Panel5, ui::Style { QColor(Qt::white), {}, {} });
-    auto* bar = new QHBoxLayout(Panel5);
-    bar->setContentsMargins(6, 2, 6, 2);
-    toolbar = new ui::RecordToolbar(Ds_sms, Panel5);
-    toolbar->setNavigatorVisible(false);
-    bar->addWidget(toolbar);
-    bar->addStretch(1);
-    root->addWidget(Panel5);
-    cxButton2 = toolbar->button(ui::RecordToolbar::New);
-    cxButton3 = toolbar->button(ui::RecordToolbar::Edit);
-    cxButton5 = toolbar->button(ui::RecordToolbar::Save);
-    cxButton4 = toolbar->button(ui::RecordToolbar::Cancel);
-    cxButton6 = toolbar->button(ui::RecordToolbar::Delete);
-    cxButton2->setObjectName(QStringLiteral("cxButton2"));
-    cxButton3->setObjectName(QStringLiteral("cxButton3"));
-    cxButton5->setObjectName(QStringLiteral("cxButton5"));
-    cxButton4->setObjectName(QStringLiteral("cxButton4"));
-    cxButton6->setObjectName(QStringLiteral("cxButton6"));
+    Panel5 = addRecordBand(this, root, QStringLiteral("Panel5"), 40, Ds_sms, toolbar,
+        { &cxButton2, &cxButton3, &cxButton5, &cxButton4, &cxButton6 });
     // Delete only while browsing: a campaign being typed is neither asked about nor dropped.
     QObject::disconnect(cxButton6, &QToolButton::clicked, toolbar, nullptr);
     connect(cxButton6, &QToolButton::clicked, this, [this] { UI_GUARD(cxButton6Click()); });
@@ -272,21 +248,6 @@ void TFsms::closeEvent(QCloseEvent* e)
         showMinimized();
 }
 
-bool TFsms::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::MouseButtonRelease) {
-        if (watched == Image3)
-            UI_GUARD(Image3Click());
-        else if (watched == Image4)
-            UI_GUARD(Image4Click());
-        else if (watched == Image5)
-            UI_GUARD(Image5Click());
-        else if (watched == Image6)
-            UI_GUARD(Image6Click());
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
 void TFsms::FormActivate()
 {
     if (!Qsms->active())
@@ -295,12 +256,7 @@ void TFsms::FormActivate()
 
 void TFsms::FormResize()
 {
-    const int w = width();
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
-    Image8->move(w - 425, Image8->y());
+    placeFromRight(width(), Image8, Image3, Image4, Image5, Image6);
 }
 
 void TFsms::Image3Click()

@@ -1,5 +1,7 @@
 #include "ulancamento_sessoes.h"
 
+#include "Pictures.h"
+#include "RecordBand.h"
 #include "Ucrm.h"
 #include "Ugrupo_sessao.h"
 #include "Upaciente.h"
@@ -16,7 +18,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,13 +33,9 @@ namespace
 // The banner: a band with a row of ticked session boxes.
 QPixmap banner(int w, int h)
 {
-    QPixmap pm(w, h);
+    QPixmap pm = bannerGround(w, h, QColor(0x14, 0x5A, 0x32), QColor(0x52, 0xBE, 0x80));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, w, 0);
-    g.setColorAt(0, QColor(0x14, 0x5A, 0x32));
-    g.setColorAt(1, QColor(0x52, 0xBE, 0x80));
-    p.fillRect(QRect(0, 0, w, h), g);
     p.setPen(QPen(Qt::white, 2));
     for (int i = 0; i < 4; ++i) {
         const QRectF box(14 + i * 22, h / 2.0 - 8, 16, 16);
@@ -219,26 +216,8 @@ TFsessoes::TFsessoes(QWidget* parent)
     root->addLayout(grid);
     root->addStretch(1);
 
-    auto* bottom = new QFrame(this);
-    bottom->setObjectName(QStringLiteral("Panel3"));
-    bottom->setFixedHeight(40);
-    ui::applyStyle(bottom, ui::Style { QColor(Qt::white), std::nullopt, std::nullopt });
-    auto* bar = new QHBoxLayout(bottom);
-    bar->setContentsMargins(6, 2, 6, 2);
-    toolbar = new ui::RecordToolbar(Ds_sessoes, bottom);
-    toolbar->setNavigatorVisible(false);
-    bar->addWidget(toolbar);
-    bar->addStretch(1);
-    root->addWidget(bottom);
-    cxButton2 = toolbar->button(ui::RecordToolbar::New);
-    cxButton3 = toolbar->button(ui::RecordToolbar::Edit);
-    cxButton5 = toolbar->button(ui::RecordToolbar::Save);
-    cxButton4 = toolbar->button(ui::RecordToolbar::Cancel);
-    cxButton6 = toolbar->button(ui::RecordToolbar::Delete);
-    const std::pair<QToolButton*, const char*> names[] = { { cxButton2, "cxButton2" }, { cxButton3, "cxButton3" },
-        { cxButton5, "cxButton5" }, { cxButton4, "cxButton4" }, { cxButton6, "cxButton6" } };
-    for (const auto& [b, name] : names)
-        b->setObjectName(QString::fromLatin1(name));
+    addRecordBand(this, root, QStringLiteral("Panel3"), 40, Ds_sessoes, toolbar,
+        { &cxButton2, &cxButton3, &cxButton5, &cxButton4, &cxButton6 });
     toolbar->setAction(ui::RecordToolbar::New, [this] { cxButton2Click(); });
 
     FormCreate();

@@ -321,6 +321,28 @@ bool DataControl::userWrite(const QVariant& v)
     return ok;
 }
 
+void DataControl::holdTypedText(QLineEdit* line, bool& pending)
+{
+    QObject::connect(line, &QLineEdit::textEdited, self_, [this, &pending] {
+        if (refreshing())
+            return;
+        if (!isBound() || userBeginEdit())
+            pending = true;
+    });
+}
+
+void DataControl::finishTyping(bool pending, const std::function<bool(bool)>& commit)
+{
+    if (pending)
+        guarded([&commit] { commit(true); });
+}
+
+void DataControl::commitOrAbort(bool pending, const std::function<bool(bool)>& commit)
+{
+    if (pending && !commit(true))
+        throw db::Abort();
+}
+
 // ---------------------------------------------------------------- DBEdit
 
 DBEdit::DBEdit(QWidget* parent)
@@ -485,16 +507,8 @@ DBDateEdit::DBDateEdit(QWidget* parent)
     QAction* pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
     pick->setToolTip(QStringLiteral("Calendário"));
     connect(pick, &QAction::triggered, this, [this] { showCalendar(); });
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (refreshing())
-            return;
-        if (!isBound() || userBeginEdit())
-            pending_ = true;
-    });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (pending_)
-            guarded([this] { commitText(true); });
-    });
+    commitTypedTextOn(
+        this, this, &QLineEdit::editingFinished, pending_, [this](bool warn) { return commitText(warn); });
 }
 
 void DBDateEdit::setReadOnly(bool ro)
@@ -619,8 +633,7 @@ void DBDateEdit::userPicked(const QDate& d)
 
 void DBDateEdit::commitPending()
 {
-    if (pending_ && !commitText(true))
-        throw db::Abort();
+    commitOrAbort(pending_, [this](bool warn) { return commitText(warn); });
 }
 
 void DBDateEdit::keyPressEvent(QKeyEvent* e)
@@ -671,16 +684,8 @@ DBTimeEdit::DBTimeEdit(QWidget* parent)
     , DataControl(this)
 {
     setMaxLength(8);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (refreshing())
-            return;
-        if (!isBound() || userBeginEdit())
-            pending_ = true;
-    });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (pending_)
-            guarded([this] { commitText(true); });
-    });
+    commitTypedTextOn(
+        this, this, &QLineEdit::editingFinished, pending_, [this](bool warn) { return commitText(warn); });
 }
 
 void DBTimeEdit::setReadOnly(bool ro)
@@ -808,8 +813,7 @@ bool DBTimeEdit::commitText(bool warn)
 
 void DBTimeEdit::commitPending()
 {
-    if (pending_ && !commitText(true))
-        throw db::Abort();
+    commitOrAbort(pending_, [this](bool warn) { return commitText(warn); });
 }
 
 // ---------------------------------------------------------------- DBNumberEdit
@@ -818,16 +822,8 @@ DBNumberEdit::DBNumberEdit(QWidget* parent)
     : QLineEdit(parent)
     , DataControl(this)
 {
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (refreshing())
-            return;
-        if (!isBound() || userBeginEdit())
-            pending_ = true;
-    });
-    connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (pending_)
-            guarded([this] { commitText(true); });
-    });
+    commitTypedTextOn(
+        this, this, &QLineEdit::editingFinished, pending_, [this](bool warn) { return commitText(warn); });
 }
 
 void DBNumberEdit::setReadOnly(bool ro)
@@ -965,8 +961,7 @@ bool DBNumberEdit::commitText(bool warn)
 
 void DBNumberEdit::commitPending()
 {
-    if (pending_ && !commitText(true))
-        throw db::Abort();
+    commitOrAbort(pending_, [this](bool warn) { return commitText(warn); });
 }
 
 // ---------------------------------------------------------------- DBCheckBox

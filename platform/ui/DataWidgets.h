@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <functional>
+
 class QButtonGroup;
 class QRadioButton;
 class QGridLayout;
@@ -74,7 +76,21 @@ protected:
     bool userMayChange() const;
     QWidget* self() const { return self_; }
 
+    // For editors that write typed text only when editing finishes: text the user types is held as
+    // pending, and `finished` hands it to commit(true), which checks and writes it.
+    template <class Sender, class Signal>
+    void commitTypedTextOn(
+        QLineEdit* line, Sender* sender, Signal finished, bool& pending, std::function<bool(bool)> commit)
+    {
+        holdTypedText(line, pending);
+        QObject::connect(sender, finished, self_, [&pending, commit] { finishTyping(pending, commit); });
+    }
+    // commitPending() of such editors: pending text that does not pass stops the save.
+    static void commitOrAbort(bool pending, const std::function<bool(bool)>& commit);
+
 private:
+    void holdTypedText(QLineEdit* line, bool& pending);
+    static void finishTyping(bool pending, const std::function<bool(bool)>& commit);
     void hookDataset();
     void unhookDataset();
 

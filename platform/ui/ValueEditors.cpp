@@ -220,16 +220,8 @@ DBSpinEdit::DBSpinEdit(QWidget* parent)
     , DataControl(this)
 {
     setAccelerated(true);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (refreshing())
-            return;
-        if (!isBound() || userBeginEdit())
-            pending_ = true;
-    });
-    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
-        if (pending_)
-            guarded([this] { commitText(true); });
-    });
+    commitTypedTextOn(
+        lineEdit(), this, &QAbstractSpinBox::editingFinished, pending_, [this](bool warn) { return commitText(warn); });
 }
 
 void DBSpinEdit::setReadOnly(bool ro)
@@ -340,8 +332,7 @@ bool DBSpinEdit::commitText(bool warn)
 
 void DBSpinEdit::commitPending()
 {
-    if (pending_ && !commitText(true))
-        throw db::Abort();
+    commitOrAbort(pending_, [this](bool warn) { return commitText(warn); });
 }
 
 // ---------------------------------------------------------------- DBButtonEdit, DBHyperLinkEdit
