@@ -8,7 +8,7 @@
 namespace clinic
 {
 
-QIcon tile(const QString& sign, const QColor& colour)
+QPixmap blankTile(const QColor& colour)
 {
     QPixmap pm(32, 32);
     pm.fill(Qt::transparent);
@@ -17,6 +17,14 @@ QIcon tile(const QString& sign, const QColor& colour)
     p.setBrush(colour);
     p.setPen(Qt::NoPen);
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
+    return pm;
+}
+
+QIcon tile(const QString& sign, const QColor& colour)
+{
+    QPixmap pm = blankTile(colour);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::white);
     QFont f = p.font();
     f.setBold(true);

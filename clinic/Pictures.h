@@ -12,6 +12,7 @@ namespace clinic
 {
 
 // Our own pictures for the buttons: a rounded tile with a sign on it.
+QPixmap blankTile(const QColor& colour);
 QIcon tile(const QString& sign, const QColor& colour);
 // A flat button that shows only a picture, with its hint.
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint);

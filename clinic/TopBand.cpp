@@ -1,5 +1,6 @@
 #include "TopBand.h"
 
+#include "ui/Guard.h"
 #include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
@@ -68,6 +69,23 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
         *n.label = l;
     }
     return b;
+}
+
+void TopBand::into(
+    QFrame*& panelTo, QLabel*& blankTo, QLabel*& firstTo, QLabel*& priorTo, QLabel*& nextTo, QLabel*& lastTo) const
+{
+    panelTo = panel;
+    blankTo = blank;
+    firstTo = first;
+    priorTo = prior;
+    nextTo = next;
+    lastTo = last;
+}
+
+void onClick(QObject* context, QLabel* picture, std::function<void()> run)
+{
+    if (auto* b = qobject_cast<ui::PictureButton*>(picture))
+        QObject::connect(b, &ui::PictureButton::clicked, context, [run = std::move(run)] { ui::guarded(run); });
 }
 
 void placeFromRight(int width, QLabel* blank, QLabel* first, QLabel* prior, QLabel* next, QLabel* last)

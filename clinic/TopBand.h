@@ -2,8 +2,11 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
+class QObject;
 class QWidget;
 
 namespace clinic
@@ -22,6 +25,10 @@ struct TopBand {
     QLabel* prior;
     QLabel* next;
     QLabel* last;
+
+    // Hands the pictures to the window's own members, which keep the window's component names.
+    void into(
+        QFrame*& panelTo, QLabel*& blankTo, QLabel*& firstTo, QLabel*& priorTo, QLabel*& nextTo, QLabel*& lastTo) const;
 };
 
 // nameObject / titleObject: the component names the window gives the two pictures.
@@ -30,5 +37,18 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
 // Places the blank picture and the four navigation pictures at their distances from the right
 // edge of a window `width` pixels wide.
 void placeFromRight(int width, QLabel* blank, QLabel* first, QLabel* prior, QLabel* next, QLabel* last);
+
+// Runs `run` inside ui::guarded when the picture (a ui::PictureButton) is clicked.
+void onClick(QObject* context, QLabel* picture, std::function<void()> run);
+
+// The four navigation pictures run the window's handlers.
+template <class W>
+void onNavigation(W* w, const TopBand& b, void (W::*first)(), void (W::*prior)(), void (W::*next)(), void (W::*last)())
+{
+    onClick(w, b.first, [w, first] { (w->*first)(); });
+    onClick(w, b.prior, [w, prior] { (w->*prior)(); });
+    onClick(w, b.next, [w, next] { (w->*next)(); });
+    onClick(w, b.last, [w, last] { (w->*last)(); });
+}
 
 } // namespace clinic

@@ -104,13 +104,10 @@ QVariant setting(const char* column)
 // A person on a rounded tile: the patient card.
 QIcon personTile(const QColor& colour)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
+    QPixmap pm = blankTile(colour);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colour);
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(11, 5, 10, 10));
     QPainterPath body;
@@ -212,14 +209,9 @@ void TFagenda::buildUi()
     // Header: pictures placed by hand, Image7 and the navigation pictures from the right edge.
     const TopBand band
         = makeTopBand(this, QStringLiteral("Agenda"), QStringLiteral("Image2"), QStringLiteral("Image1"));
-    Panel2 = band.panel;
+    band.into(Panel2, Image7, Image3, Image4, Image5, Image6);
     Image2 = band.name;
     Image1 = band.title;
-    Image7 = band.blank;
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
     root->addWidget(Panel2);
 
     // Filter bar.

@@ -229,15 +229,11 @@ void TFcrm::buildUi()
     // Top band: pictures at fixed distances from the right edge (FormResize).
     const TopBand band
         = makeTopBand(this, QStringLiteral("Pacientes"), QStringLiteral("Image1"), QStringLiteral("Image2"));
-    Panel2 = band.panel;
+    band.into(Panel2, Image7, Image3, Image4, Image5, Image6);
     Image1 = band.name;
     Image2 = band.title;
-    Image7 = band.blank;
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
     root->addWidget(Panel2);
+    onNavigation(this, band, &TFcrm::Image3Click, &TFcrm::Image4Click, &TFcrm::Image5Click, &TFcrm::Image6Click);
 
     // Search band.
     Panel4 = new QFrame(this);
@@ -390,7 +386,7 @@ void TFcrm::buildUi()
     connect(cxGrid1DBTableView1, &ui::DBGrid::keyPressed, this,
         [this](int key, Qt::KeyboardModifiers) { UI_GUARD(cxGrid1DBTableView1KeyDown(key)); });
 
-    // Key preview (F5 from any control) and the clickable pictures.
+    // Key preview: F5 from any control.
     installEventFilter(this);
     const auto children = findChildren<QWidget*>();
     for (QWidget* w : children)
@@ -406,15 +402,6 @@ bool TFcrm::eventFilter(QObject* watched, QEvent* e)
             UI_GUARD(FormKeyDown(k->key()));
             return true;
         }
-    } else if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
-        if (watched == Image3)
-            UI_GUARD(Image3Click());
-        else if (watched == Image4)
-            UI_GUARD(Image4Click());
-        else if (watched == Image5)
-            UI_GUARD(Image5Click());
-        else if (watched == Image6)
-            UI_GUARD(Image6Click());
     }
     return QWidget::eventFilter(watched, e);
 }

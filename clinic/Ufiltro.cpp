@@ -136,14 +136,9 @@ void TFfiltro::buildUi()
 
     const TopBand band
         = makeTopBand(this, QStringLiteral("Filtro Dados"), QStringLiteral("XLS"), QStringLiteral("Image2"));
-    Panel2 = band.panel;
+    band.into(Panel2, Image7, Image3, Image4, Image5, Image6);
     XLS = band.name;
     Image2 = band.title;
-    Image7 = band.blank;
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
     root->addWidget(Panel2);
 
     auto* middle = new QHBoxLayout;

@@ -215,7 +215,12 @@ TFmarcacao::TFmarcacao(QWidget* parent)
     Qespecialidade->setReadOnly(true);
     Ds_especialidade = new db::DataSource(Qespecialidade, this);
     Qagenda = new db::Query(c, this);
-    Qagenda->sql() << QStringLiteral("Select * from agenda a") << QStringLiteral("where a.resource_id=:nome");
+    // Only the bookings near the shown days: a range of the start's index, reaching back by the
+    // longest booking (and a day for rounding) so one that began earlier and runs into them stays.
+    Qagenda->sql() << QStringLiteral("Select * from agenda a") << QStringLiteral("where a.resource_id=:nome")
+                   << QStringLiteral("and a.datahora_inicio >= cast(:inicio as timestamp) - 1 - maxvalue(coalesce("
+                                     "(select max(l.datahora_fim - l.datahora_inicio) from agenda l), 0), 0)")
+                   << QStringLiteral("and a.datahora_inicio < cast(:fim as timestamp)");
     Qagenda->setReadOnly(true);
     Ds_agenda = new db::DataSource(Qagenda, this);
     Qferiados = new db::Query(c, this);
@@ -380,6 +385,13 @@ TFmarcacao::TFmarcacao(QWidget* parent)
     on(Button1, &QPushButton::clicked, &TFmarcacao::Button1Click);
     on(cxScheduler1, &sched::Scheduler::selectionChanged, &TFmarcacao::cxScheduler1SelectionChanged);
     on(cxDBDateEdit1, &DateTimeEditor::valueChanged, &TFmarcacao::cxDBDateEdit1PropertiesChange);
+    // Another day shown: read that day's bookings (once a professional is chosen).
+    connect(cxScheduler1, &sched::Scheduler::periodChanged, this, [this] {
+        ui::guarded([&] {
+            if (Qagenda->active())
+                openDayView();
+        });
+    });
     // The lists follow the shown value (user, code or the cursor), then the change handlers run.
     connect(cxDBLookupComboBox1, &ui::DBLookupCombo::keyValueChanged, this, [this](const QVariant& key) {
         ui::guarded([&] {
@@ -502,9 +514,8 @@ void TFmarcacao::cxDBLookupComboBox1PropertiesChange()
     const QString nome = cxDBLookupComboBox1->textForKey(cxDBLookupComboBox1->keyValue());
     if (nome.isEmpty())
         return;
-    Qagenda->close();
     Qagenda->setParam(QStringLiteral("nome"), nome);
-    Qagenda->open();
+    openDayView();
     if (editing()) {
         setFixedHeight(heightWithDayView);
         cxScheduler1->setVisible(true);
@@ -516,6 +527,14 @@ void TFmarcacao::cxDBLookupComboBox1PropertiesChange()
             move(main.x() + (main.width() - frameGeometry().width()) / 2, int(std::max(0L, top)));
         }
     }
+}
+
+void TFmarcacao::openDayView()
+{
+    Qagenda->close();
+    Qagenda->setParam(QStringLiteral("inicio"), QDateTime(cxScheduler1->periodStart(), QTime(0, 0)));
+    Qagenda->setParam(QStringLiteral("fim"), QDateTime(cxScheduler1->periodFinish().addDays(1), QTime(0, 0)));
+    Qagenda->open();
 }
 
 void TFmarcacao::cxDBDateEdit1PropertiesChange()

@@ -80,7 +80,7 @@ public:
     db::DataSource* Ds_Utilizador;
     db::Query* Qespecialidade; // specialties; current row = chosen specialty
     db::DataSource* Ds_especialidade;
-    db::Query* Qagenda; // every booking of the chosen professional, for the day view
+    db::Query* Qagenda; // the chosen professional's bookings of the shown day, for the day view
     db::DataSource* Ds_agenda;
     db::Query* Qferiados; // holiday test of one painted day
     db::Query* Qgrupo_lesao; // treatment groups, opened at creation (no control shows them)
@@ -152,6 +152,7 @@ protected:
 
 private:
     bool editing() const;
+    void openDayView();
     void presetSms();
     void followList(db::Query* list, const QString& keyField, const QVariant& key);
     bool closing_ = false;

@@ -211,21 +211,12 @@ void TFnewsletter::buildUi()
 
     const TopBand band
         = makeTopBand(this, QStringLiteral("Newsletter"), QStringLiteral("Image2"), QStringLiteral("Image1"));
-    Panel2 = band.panel;
+    band.into(Panel2, Image7, Image3, Image4, Image5, Image6);
     Image2 = band.name;
     Image1 = band.title;
-    Image7 = band.blank;
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
     root->addWidget(Panel2);
-    const std::pair<QLabel*, void (TFnewsletter::*)()> nav[]
-        = { { Image3, &TFnewsletter::Image3Click }, { Image4, &TFnewsletter::Image4Click },
-              { Image5, &TFnewsletter::Image5Click }, { Image6, &TFnewsletter::Image6Click } };
-    for (const auto& [picture, handler] : nav)
-        if (auto* b = qobject_cast<ui::PictureButton*>(picture))
-            connect(b, &ui::PictureButton::clicked, this, [this, h = handler] { ui::guarded([&] { (this->*h)(); }); });
+    onNavigation(this, band, &TFnewsletter::Image3Click, &TFnewsletter::Image4Click, &TFnewsletter::Image5Click,
+        &TFnewsletter::Image6Click);
 
     Panel6 = new QFrame(this);
     Panel6->setObjectName(QStringLiteral("Panel6"));
@@ -567,12 +558,7 @@ void TFnewsletter::resizeEvent(QResizeEvent* e)
 void TFnewsletter::FormCreate()
 {
     // The header's pictures sit where they sit in the patient list.
-    const int w = Fcrm ? Fcrm->width() : width();
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
-    Image7->move(w - 425, Image7->y());
+    placeFromRight(Fcrm ? Fcrm->width() : width(), Image7, Image3, Image4, Image5, Image6);
     cxPageControl1->setCurrentIndex(0);
     cxComboBox1->setCurrentIndex(0);
     Qnewsletter->open();

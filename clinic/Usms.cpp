@@ -119,15 +119,9 @@ TFsms::TFsms(QWidget* parent)
     root->setSpacing(0);
 
     TopBand band = makeTopBand(this, QStringLiteral("Sms"), QStringLiteral("Image2"), QStringLiteral("Image1"));
-    Panel2 = band.panel;
-    Image8 = band.blank;
+    band.into(Panel2, Image8, Image3, Image4, Image5, Image6);
     Image8->setObjectName(QStringLiteral("Image8"));
-    Image3 = band.first;
-    Image4 = band.prior;
-    Image5 = band.next;
-    Image6 = band.last;
-    for (QLabel* l : { Image3, Image4, Image5, Image6 })
-        l->installEventFilter(this);
+    onNavigation(this, band, &TFsms::Image3Click, &TFsms::Image4Click, &TFsms::Image5Click, &TFsms::Image6Click);
     root->addWidget(Panel2);
 
     auto* body = new QHBoxLayout;
@@ -254,21 +248,6 @@ void TFsms::closeEvent(QCloseEvent* e)
         showMinimized();
 }
 
-bool TFsms::eventFilter(QObject* watched, QEvent* e)
-{
-    if (e->type() == QEvent::MouseButtonRelease) {
-        if (watched == Image3)
-            UI_GUARD(Image3Click());
-        else if (watched == Image4)
-            UI_GUARD(Image4Click());
-        else if (watched == Image5)
-            UI_GUARD(Image5Click());
-        else if (watched == Image6)
-            UI_GUARD(Image6Click());
-    }
-    return QWidget::eventFilter(watched, e);
-}
-
 void TFsms::FormActivate()
 {
     if (!Qsms->active())
@@ -277,12 +256,7 @@ void TFsms::FormActivate()
 
 void TFsms::FormResize()
 {
-    const int w = width();
-    Image6->move(w - 59, Image6->y());
-    Image5->move(w - 93, Image5->y());
-    Image4->move(w - 134, Image4->y());
-    Image3->move(w - 170, Image3->y());
-    Image8->move(w - 425, Image8->y());
+    placeFromRight(width(), Image8, Image3, Image4, Image5, Image6);
 }
 
 void TFsms::Image3Click()

@@ -138,17 +138,27 @@ private Q_SLOTS:
     void dayViewSelection()
     {
         const int own = clinic.addBooking(QStringLiteral("Ana Sá"), at("09:00"), at("10:00"));
-        clinic.addBooking(QStringLiteral("Ana Sá"), at("11:00", 7), at("12:00", 7));
+        const int overnight = clinic.addBooking(QStringLiteral("Ana Sá"), at("22:00", -1), at("00:30"));
+        const int nextWeek = clinic.addBooking(QStringLiteral("Ana Sá"), at("11:00", 7), at("12:00", 7));
         clinic.addBooking(QStringLiteral("Rui D'Almeida"), at("09:00"), at("10:00"));
         ModalQueue modal;
         newBooking(modal, [&](TFmarcacao& m) {
-            // Inserting with a professional: the day view is there, with every booking of hers.
+            // Inserting with a professional: the day view is there, with her bookings of the shown
+            // day (one begun the evening before included), not those of other days.
             QVERIFY(m.cxScheduler1->isVisible());
             QCOMPARE(m.height(), TFmarcacao::heightWithDayView);
-            QCOMPARE(m.Qagenda->recordCount(), 2);
-            QVERIFY(m.cxSchedulerDBStorage1->findEvent(own));
             typeDateTime(m.cxDBDateEdit1, at("08:00"));
             QCOMPARE(m.cxScheduler1->selectedDate(), monday());
+            QCOMPARE(m.Qagenda->recordCount(), 2);
+            QVERIFY(m.cxSchedulerDBStorage1->findEvent(own));
+            QVERIFY(m.cxSchedulerDBStorage1->findEvent(overnight));
+            QVERIFY(!m.cxSchedulerDBStorage1->findEvent(nextWeek));
+            // Another date: that day's bookings.
+            typeDateTime(m.cxDBDateEdit1, at("08:00", 7));
+            QCOMPARE(m.Qagenda->recordCount(), 1);
+            QVERIFY(m.cxSchedulerDBStorage1->findEvent(nextWeek));
+            QVERIFY(!m.cxSchedulerDBStorage1->findEvent(own));
+            typeDateTime(m.cxDBDateEdit1, at("08:00"));
             m.cxScheduler1->selectRange(at("15:00"), at("16:00"));
             QCOMPARE(Fcrm->Qagenda->field("DATAHORA_INICIO").asDateTime(), at("15:00"));
             QCOMPARE(Fcrm->Qagenda->field("DATAHORA_FIM").asDateTime(), at("16:00"));
