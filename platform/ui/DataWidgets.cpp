@@ -343,6 +343,15 @@ void DataControl::commitOrAbort(bool pending, const std::function<bool(bool)>& c
         throw db::Abort();
 }
 
+bool DataControl::clearOnKey(const QKeyEvent* e, bool set, const std::function<void()>& clear)
+{
+    if (e->key() != Qt::Key_Delete && e->key() != Qt::Key_Backspace)
+        return false;
+    if (!isReadOnly() && set)
+        clear();
+    return true;
+}
+
 // ---------------------------------------------------------------- DBEdit
 
 DBEdit::DBEdit(QWidget* parent)
@@ -1217,12 +1226,8 @@ void DBLookupCombo::userChose(const QVariant& key, int row)
 
 void DBLookupCombo::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
-        if (!DataControl::isReadOnly() && !isNull(key_))
-            userChose(QVariant(), -1);
-        return;
-    }
-    QComboBox::keyPressEvent(e);
+    if (!clearOnKey(e, !isNull(key_), [this] { userChose(QVariant(), -1); }))
+        QComboBox::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- DBRadioGroup

@@ -25,6 +25,7 @@
 #include <functional>
 
 class QButtonGroup;
+class QKeyEvent;
 class QRadioButton;
 class QGridLayout;
 
@@ -87,6 +88,8 @@ protected:
     }
     // commitPending() of such editors: pending text that does not pass stops the save.
     static void commitOrAbort(bool pending, const std::function<bool(bool)>& commit);
+    // Delete and Backspace clear a value that is set, unless read-only; true when e was one of them.
+    bool clearOnKey(const QKeyEvent* e, bool set, const std::function<void()>& clear);
 
 private:
     void holdTypedText(QLineEdit* line, bool& pending);

@@ -205,12 +205,8 @@ void DBColorComboBox::userChose(const QVariant& v)
 
 void DBColorComboBox::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Delete || e->key() == Qt::Key_Backspace) {
-        if (!DataControl::isReadOnly() && !isNull(value_))
-            userChose(QVariant());
-        return;
-    }
-    QComboBox::keyPressEvent(e);
+    if (!clearOnKey(e, !isNull(value_), [this] { userChose(QVariant()); }))
+        QComboBox::keyPressEvent(e);
 }
 
 // ---------------------------------------------------------------- DBSpinEdit

@@ -12,10 +12,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QUrl>
 
 using clinic::Fnewsletter;
 using testing::DialogScript;
@@ -287,6 +289,36 @@ private Q_SLOTS:
         send();
         QVERIFY(script->texts().last().contains(QStringLiteral("Paciente nº 2")));
         QVERIFY(server.messages().isEmpty());
+    }
+
+    // The older "HTML" format: the test send loads the web page and sends its HTML under a base
+    // tag, the removal row after it.
+    void testSendOfAWebPage()
+    {
+        SmtpServer server;
+        QVERIFY(server.started());
+        QTemporaryDir dir;
+        QFile page(dir.filePath(QStringLiteral("pagina.html")));
+        QVERIFY(page.open(QIODevice::WriteOnly));
+        page.write(QStringLiteral("<html><head><title>x</title></head><body><h1>Páscoa na clínica</h1></body></html>")
+                       .toUtf8());
+        page.close();
+        QVariantMap n = imagem(QStringLiteral("1"));
+        n[QStringLiteral("TIPO_ENVIO")] = QStringLiteral("HTML");
+        k.setUp(server, QString(), n);
+        const QString address = QUrl::fromLocalFile(page.fileName()).toString();
+        Fnewsletter->cxTextEdit2->setText(address);
+        script->expect(BoxKind::Input, QStringLiteral("E-mail"), true, QStringLiteral("teste@exemplo.pt"));
+        script->expect(BoxKind::Information, QStringLiteral("E-mail enviado com sucesso!!"));
+        Fnewsletter->cxButton13->click();
+        const auto msgs = server.messages();
+        QCOMPARE(msgs.size(), 1);
+        const QJsonArray parts = msgs[0]["parts"].toArray();
+        QCOMPARE(parts.size(), 1);
+        const QString html = parts[0].toObject()["text"].toString();
+        QVERIFY2(html.startsWith(QStringLiteral("<BASE href=\"%1\">").arg(address)), qPrintable(html));
+        QVERIFY(html.contains(QStringLiteral("<h1>Páscoa na clínica</h1>")));
+        QVERIFY(html.indexOf(QStringLiteral("Para se remover")) > html.indexOf(QStringLiteral("</body>")));
     }
 
     // The test send asks the address and sends one message there, its removal row with the
