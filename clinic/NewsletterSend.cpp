@@ -87,14 +87,9 @@ void NewsletterRun::send(const net::MailMessage& composed, const QList<QStringLi
 
 void NewsletterRun::sendOne(const net::MailMessage& composed, const QStringList& to) const
 {
-    net::MailMessage m = composed;
-    m.to = to;
-    m.subject = subject;
-    m.fromAddress = account.email;
-    m.fromName = senderName;
-    net::SmtpClient client(settings(account.secure()));
-    client.send(account.email, m.to, net::buildMessage(m));
-    pause();
+    NewsletterRun one = *this;
+    one.between = {}; // no recipient list to follow
+    one.send(composed, { to });
 }
 
 void NewsletterRun::sendLegacy(const net::MailMessage& composed, const QList<QStringList>& recipients) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NewsletterPage.h"
 #include "NewsletterSend.h"
 #include "db/Query.h"
 #include "net/MailMessage.h"
@@ -222,7 +223,8 @@ private:
     void buildSendControls();
     QWebEngineView* browser();
     void prepare();
-    void compose(net::MailMessage& message, int use);
+    PageInputs pageInputs();
+    void compose(net::MailMessage& message, PageUse use);
     void contentChecks(bool formatRequired);
     void sendRun(bool secure);
     NewsletterRun newRun();

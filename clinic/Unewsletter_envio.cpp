@@ -194,24 +194,29 @@ QString TFnewsletter::pageInnerHtml()
     return html;
 }
 
-void TFnewsletter::compose(net::MailMessage& m, int use)
+PageInputs TFnewsletter::pageInputs()
 {
-    m.clear();
-    const QString format = cxComboBox1->currentText();
     PageInputs in;
-    in.format = format;
+    in.format = cxComboBox1->currentText();
     in.accountEmail = MailAccount::fromRow(*Qemail_utilizador).email;
     in.plainText = RichEdit1->toPlainText();
-    if (format == QLatin1String("TEXTO FORMATADO")) {
+    if (in.format == QLatin1String("TEXTO FORMATADO")) {
         Button2Click(); // throws when the text cannot be converted: nothing is sent
         in.convertedHtml = Memo3->toPlainText();
-    } else if (format == QLatin1String("HTML")) {
+    } else if (in.format == QLatin1String("HTML")) {
         waitForPage();
         in.webAddress = cxTextEdit2->text();
         in.webInnerHtml = pageInnerHtml();
     }
-    const QString page = composeMessage(m, NewsletterValues::fromRow(*Qnewsletter), in, PageUse(use));
-    if (format == QLatin1String("IMAGEM"))
+    return in;
+}
+
+void TFnewsletter::compose(net::MailMessage& m, PageUse use)
+{
+    m.clear();
+    const PageInputs in = pageInputs();
+    const QString page = composeMessage(m, NewsletterValues::fromRow(*Qnewsletter), in, use);
+    if (in.format == QLatin1String("IMAGEM"))
         Memo3->setPlainText(page);
 }
 
@@ -242,21 +247,10 @@ void TFnewsletter::loadPreviewFile(const QString& text)
 void TFnewsletter::cxButton17Click()
 {
     contentChecks(false);
-    const QString format = cxComboBox1->currentText();
     QFile::remove(kPreviewFile);
     cxPageControl1->setCurrentIndex(2);
     IdMessage->clear();
-    PageInputs in;
-    in.format = format;
-    in.accountEmail = MailAccount::fromRow(*Qemail_utilizador).email;
-    if (format == QLatin1String("TEXTO FORMATADO")) {
-        Button2Click();
-        in.convertedHtml = Memo3->toPlainText();
-    } else if (format == QLatin1String("HTML")) {
-        waitForPage();
-        in.webAddress = cxTextEdit2->text();
-        in.webInnerHtml = pageInnerHtml();
-    }
+    const PageInputs in = pageInputs();
     const QString page = previewPage(NewsletterValues::fromRow(*Qnewsletter), in);
     if (!page.isNull())
         Memo3->setPlainText(page);
@@ -347,7 +341,7 @@ void TFnewsletter::sendRun(bool secure)
     {
         RunGuard guard(sending_, { Panel1, Panel2, Panel6, cxPageControl1 });
         prepare();
-        compose(*IdMessage, int(PageUse::Send));
+        compose(*IdMessage, PageUse::Send);
         NewsletterRun run = newRun();
         run.account.ssl = secure ? QStringLiteral("1") : QString();
         Qdados_newsletter->first();
@@ -385,7 +379,7 @@ void TFnewsletter::cxButton13Click()
         refuse(QStringLiteral("O endereço de e-mail \"%1\" não é válido.").arg(bad.isEmpty() ? address : bad));
     RunGuard guard(sending_, { Panel1, Panel2, Panel6, cxPageControl1 });
     prepare();
-    compose(*IdMessage, int(PageUse::TestSend));
+    compose(*IdMessage, PageUse::TestSend);
     newRun().sendOne(*IdMessage, to);
     QCoreApplication::processEvents();
     ui::Dialogs::information(QStringLiteral("E-mail enviado com sucesso!!"));
