@@ -398,7 +398,9 @@ private Q_SLOTS:
     // stay, and the next read connects again and goes on where it stopped.
     void attachmentLostWhileReading()
     {
-        seedGroups(700);
+        // Enough rows that a server's client cannot have them all in its buffers already.
+        const int total = 20000;
+        seedGroups(total);
         db::Query q(conn.get());
         q.setFetchOnDemand(true);
         q.sql() << QStringLiteral("select * from grupo order by id");
@@ -414,14 +416,14 @@ private Q_SLOTS:
             refused = true;
         }
         QVERIFY(refused);
-        QCOMPARE(q.rowCount(), int(db::Query::fetchBatch));
+        QVERIFY(q.rowCount() >= int(db::Query::fetchBatch) && q.rowCount() < total);
         q.fetchAll();
-        QCOMPARE(q.rowCount(), 700);
+        QCOMPARE(q.rowCount(), total);
         QStringList names;
         for (q.first(); !q.eof(); q.next())
             names << q.field("DESCRICAO").asString();
         QCOMPARE(names.first(), QStringLiteral("Grupo 1"));
-        QCOMPARE(names.last(), QStringLiteral("Grupo 700"));
+        QCOMPARE(names.last(), QStringLiteral("Grupo %1").arg(total));
         QCOMPARE(names.removeDuplicates(), 0);
     }
 
