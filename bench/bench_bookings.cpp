@@ -8,6 +8,7 @@
 #include "BenchUi.h"
 #include "Ucrm.h"
 #include "Umarcacao_agenda.h"
+#include "Upaciente.h"
 #include "db/Fb.h"
 #include "fprincipal.h"
 #include "scheduler/Scheduler.h"
@@ -163,6 +164,28 @@ int main(int argc, char** argv)
         bench::bareFetch(*c, firstRows.arg(QStringLiteral("agendamentos_anulados")));
     });
     bench::report(QStringLiteral("login (%1 bookings held of %2)").arg(held).arg(bookings), loginMs, bareLogin);
+
+    // Opening the patient card on the first patient, with its own bookings, attachments and users.
+    {
+        const QVariant patient = Fcrm->Qcrm->field("NUM_PACIENTE").value();
+        int own = 0;
+        auto openCard = [&] {
+            clinic::TFpaciente card(main);
+            card.show();
+            QApplication::processEvents();
+            ui::guarded([&] { card.FormActivate(); });
+            own = card.Qagenda_paciente->rowCount();
+            card.hide();
+        };
+        openCard(); // the first one builds what every later card shares
+        const double ms = bench::timeMs(openCard);
+        const double bare = bench::timeMs([&] {
+            bench::bareFetch(*c, QStringLiteral("Select * from agenda where num_paciente=?"), { patient });
+            bench::bareFetch(*c, QStringLiteral("select * from anexos_paciente where num_paciente=?"), { patient });
+            bench::bareFetch(*c, QStringLiteral("select * from utilizador"));
+        });
+        bench::report(QStringLiteral("opening the patient card (%1 of its bookings)").arg(own), ms, bare);
+    }
 
     // The bookings being saved: professional 1, weekdays after the seeded period, 10:00-11:00.
     QDate day = lastStart.date().addDays(7);
