@@ -8,6 +8,7 @@
 #include "BenchUi.h"
 #include "Ucrm.h"
 #include "Umarcacao_agenda.h"
+#include "Upaciente.h"
 #include "db/Fb.h"
 #include "fprincipal.h"
 #include "scheduler/Scheduler.h"
@@ -152,8 +153,39 @@ int main(int argc, char** argv)
         std::printf("login failed\n");
         return 1;
     }
-    std::printf("login with every booking in the shared cursor: %.0f ms (%d bookings held)\n",
-        login.nsecsElapsed() / 1e6, Fcrm->Qagenda->recordCount());
+    const double loginMs = login.nsecsElapsed() / 1e6;
+    const int held = Fcrm->Qagenda->rowCount();
+    // The bare statements of what the login shows: the patient list and the first rows of the
+    // bookings and of the cancelled bookings.
+    const QString firstRows = QStringLiteral("select first %1 * from %2 order by id").arg(db::Query::fetchBatch);
+    const double bareLogin = bench::timeMs([&] {
+        bench::bareFetch(*c, QStringLiteral("select * from paciente order by num_paciente"));
+        bench::bareFetch(*c, firstRows.arg(QStringLiteral("agenda")));
+        bench::bareFetch(*c, firstRows.arg(QStringLiteral("agendamentos_anulados")));
+    });
+    bench::report(QStringLiteral("login (%1 bookings held of %2)").arg(held).arg(bookings), loginMs, bareLogin);
+
+    // Opening the patient card on the first patient, with its own bookings, attachments and users.
+    {
+        const QVariant patient = Fcrm->Qcrm->field("NUM_PACIENTE").value();
+        int own = 0;
+        auto openCard = [&] {
+            clinic::TFpaciente card(main);
+            card.show();
+            QApplication::processEvents();
+            ui::guarded([&] { card.FormActivate(); });
+            own = card.Qagenda_paciente->rowCount();
+            card.hide();
+        };
+        openCard(); // the first one builds what every later card shares
+        const double ms = bench::timeMs(openCard);
+        const double bare = bench::timeMs([&] {
+            bench::bareFetch(*c, QStringLiteral("Select * from agenda where num_paciente=?"), { patient });
+            bench::bareFetch(*c, QStringLiteral("select * from anexos_paciente where num_paciente=?"), { patient });
+            bench::bareFetch(*c, QStringLiteral("select * from utilizador"));
+        });
+        bench::report(QStringLiteral("opening the patient card (%1 of its bookings)").arg(own), ms, bare);
+    }
 
     // The bookings being saved: professional 1, weekdays after the seeded period, 10:00-11:00.
     QDate day = lastStart.date().addDays(7);
@@ -233,12 +265,18 @@ int main(int argc, char** argv)
             { s, s.addSecs(3600), resource });
         c->execute(QStringLiteral("update paciente a set a.ultima_nota=current_date where a.num_paciente=1"));
     });
-    const double bareReread
-        = bench::timeMs([&] { bench::bareFetch(*c, QStringLiteral("Select * from agenda\norder by id")); }, 2);
+    // After the post the shared cursor reads again the rows it holds and the saved row by its key.
+    const QString heldRows = QStringLiteral("select first %1 * from agenda order by id").arg(Fcrm->Qagenda->rowCount());
+    const QVariant savedId = Fcrm->Qagenda->field("ID").value();
+    const double bareReread = bench::timeMs([&] {
+        bench::bareFetch(*c, heldRows);
+        bench::bareFetch(*c, QStringLiteral("select * from agenda where id in (?)"), { savedId });
+    });
 
-    std::printf("\nsaving one booking (dialog open, %d bookings in the table):\n", Fcrm->Qagenda->recordCount());
+    std::printf("\nsaving one booking (dialog open, %d bookings in the table, %d held):\n",
+        c->scalar(QStringLiteral("select count(*) from agenda")).toInt(), Fcrm->Qagenda->rowCount());
     bench::report(QStringLiteral("  before-post rules (5 queries + checks)"), bestRules, bareRules);
-    bench::report(QStringLiteral("  after-post (re-read all, relocate, date)"), bestAfter, bareReread);
+    bench::report(QStringLiteral("  after-post (re-read held, relocate, date)"), bestAfter, bareReread);
     bench::report(QStringLiteral("  whole save (post)"), best, bareRules + bareWrite + bareReread);
     std::printf("  %-44s %9.1f ms\n", "bare INSERT + patient's date alone", bareWrite);
     for (int i = 0; i < selects.size(); ++i) {
@@ -265,7 +303,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i)
             bestPeriod = std::min(bestPeriod, saveOne(&r, &p));
         std::printf("  %-44s %9.1f ms (%d bookings held, re-read %.1f ms)\n",
-            "whole save with the agenda's period loaded", bestPeriod, a->recordCount(), p);
+            "whole save with the agenda's period loaded", bestPeriod, a->rowCount(), p);
     }
 
     // The dialog's day view loads every booking of the chosen professional, of all dates.
@@ -281,7 +319,7 @@ int main(int argc, char** argv)
                 *c, QStringLiteral("Select * from agenda a\nwhere a.resource_id='") + resource + QLatin1Char('\''));
         });
         bench::report(
-            QStringLiteral("day view of one professional (%1 bookings)").arg(dlg->Qagenda->recordCount()), ms, bare);
+            QStringLiteral("day view of one professional (%1 bookings)").arg(dlg->Qagenda->rowCount()), ms, bare);
     }
 
     // What an index on the end of a booking would give the two overlap tests (not in the schema).

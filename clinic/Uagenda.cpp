@@ -444,6 +444,7 @@ void TFagenda::cxButton5Click()
         }
     }
     filtered_ = true;
+    a->setFetchOnDemand(false); // the scheduler shows every booking of the period
     a->open();
     // Without a single column (a user who sees only his own, outside the agenda) the scheduler
     // would list everybody's bookings in one: it shows none.
@@ -767,6 +768,7 @@ void TFagenda::FormDeactivate()
     a->sql().clear();
     a->sql().add(QStringLiteral("Select * from agenda"));
     filtered_ = false;
+    a->setFetchOnDemand(true);
     a->open();
 }
 

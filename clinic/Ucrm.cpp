@@ -185,12 +185,15 @@ TFcrm::TFcrm(QWidget* parent)
     Qagenda = new db::Query(c, this);
     Qagenda->setObjectName(QStringLiteral("Qagenda"));
     Qagenda->sql() << QStringLiteral("Select * from agenda") << QStringLiteral("order by id");
+    // Every booking of the years: rows are read as they are needed (the agenda reads its period whole).
+    Qagenda->setFetchOnDemand(true);
     Ds_agenda = new db::DataSource(Qagenda, this);
 
     Qagendamentos_anulados = new db::Query(c, this);
     Qagendamentos_anulados->setObjectName(QStringLiteral("Qagendamentos_anulados"));
     Qagendamentos_anulados->sql() << QStringLiteral("select * from agendamentos_anulados")
                                   << QStringLiteral("order by id");
+    Qagendamentos_anulados->setFetchOnDemand(true);
     DS_agendamentos_anulados = new db::DataSource(Qagendamentos_anulados, this);
     connectAgendaEvents();
 

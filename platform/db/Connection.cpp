@@ -226,6 +226,7 @@ void Connection::disconnect()
 {
     if (!handle_)
         return;
+    Q_EMIT detaching();
     ISC_STATUS_ARRAY st;
     isc_detach_database(st, &handle_);
     handle_ = 0;
@@ -299,10 +300,16 @@ bool linkBroken(long code)
 }
 } // namespace
 
+bool isLinkBroken(const DbError& e)
+{
+    return linkBroken(e.code);
+}
+
 void Connection::dropLink()
 {
     if (!handle_)
         return;
+    Q_EMIT detaching();
     ISC_STATUS_ARRAY st;
     isc_detach_database(st, &handle_);
     handle_ = 0;

@@ -53,6 +53,11 @@ public:
 
     unsigned int* handlePtr() { return &handle_; }
 
+Q_SIGNALS:
+    // The attachment is about to end (disconnect, or a link found broken): statements still open
+    // on it must be released now.
+    void detaching();
+
 private:
     unsigned int handle_ = 0;
     Transaction* transaction_;
@@ -98,6 +103,10 @@ private:
     Connection& connection_;
     unsigned int* tr_;
 };
+
+// The attachment is gone (server restarted, network down, shut down): the next attempt must
+// connect again.
+bool isLinkBroken(const DbError& e);
 
 // Another workstation changed or holds the same row (update conflict, lock conflict or time-out).
 bool isConflict(const DbError& e);

@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace db
@@ -221,10 +222,18 @@ Query::Query(Connection* connection, QObject* parent)
         if (active())
             close();
     };
+    if (conn_)
+        QObject::connect(conn_, &Connection::detaching, this, [this] {
+            if (cursor_) {
+                cursor_.reset();
+                lost_ = true;
+            }
+        });
 }
 
 Query::~Query()
 {
+    cursor_.reset();
     qDeleteAll(fieldList_);
 }
 
@@ -313,24 +322,85 @@ static FieldKind kindOf(const XSQLVAR& v, int* size)
     }
 }
 
-// What a statement gave: its columns and its rows.
+// An open statement whose rows are read as they are needed, in a read-only read-committed
+// transaction of its own: such a transaction blocks no writer and no garbage collection.
+struct Query::Cursor {
+    FB_API_HANDLE tr = 0;
+    std::unique_ptr<fb::Statement> statement;
+
+    Cursor(Connection& c, const QString& sql)
+    {
+        QByteArray tpb;
+        tpb.append(char(isc_tpb_version3));
+        tpb.append(char(isc_tpb_read));
+        tpb.append(char(isc_tpb_read_committed));
+        tpb.append(char(isc_tpb_rec_version));
+        tpb.append(char(isc_tpb_nowait));
+        ISC_STATUS_ARRAY st;
+        isc_start_transaction(st, &tr, 1, c.handlePtr(), short(tpb.size()), tpb.constData());
+        fb::check(st);
+        try {
+            statement = std::make_unique<fb::Statement>(c.handlePtr(), &tr, sql);
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    ~Cursor() { release(); }
+    Cursor(const Cursor&) = delete;
+    Cursor& operator=(const Cursor&) = delete;
+
+    // Never throws: on an attachment already gone the calls fail and the handles are let go.
+    void release() noexcept
+    {
+        statement.reset();
+        if (tr) {
+            ISC_STATUS_ARRAY st;
+            isc_commit_transaction(st, &tr);
+            if (tr)
+                isc_rollback_transaction(st, &tr);
+            tr = 0;
+        }
+    }
+};
+
+// What a statement gave: its columns and its rows (and, read on demand, the statement itself while
+// it has more).
 struct Query::Fetched {
     QVector<QByteArray> rows;
     QStringList names, columns, tables;
     QVector<FieldKind> kinds;
     QVector<int> sizes;
     QString updateTable, keyField;
+    std::unique_ptr<Cursor> cursor;
 };
 
-Query::Fetched Query::fetch(const QString& sql)
+std::unique_ptr<Query::Cursor> Query::openCursor(const QString& sql)
+{
+    auto attempt = [&] {
+        conn_->ensureConnected();
+        auto c = std::make_unique<Cursor>(*conn_, sql);
+        c->statement->bind(paramValues(c->statement->paramNames()));
+        c->statement->execute();
+        return c;
+    };
+    try {
+        return attempt();
+    } catch (const DbError& e) {
+        // As for every read: a link found broken is connected again and the read tried once more.
+        if (!isLinkBroken(e))
+            throw;
+        conn_->dropLink();
+        return attempt();
+    }
+}
+
+// Reads every row, or with fetch on demand at least `atLeast` rows and no fewer than a batch.
+Query::Fetched Query::fetch(const QString& sql, int atLeast)
 {
     conn_->ensureConnected();
     Fetched f;
-    conn_->transaction().run([&](unsigned int* tr) {
-        f = {};
-        fb::Statement s(conn_->handlePtr(), tr, sql);
-        s.bind(paramValues(s.paramNames()));
-        s.execute();
+    auto describe = [&f](fb::Statement& s) {
         fb::Sqlda& out = s.output();
         for (int i = 0; i < out.count(); ++i) {
             const XSQLVAR& v = out.var(i);
@@ -345,11 +415,33 @@ Query::Fetched Query::fetch(const QString& sql)
             f.kinds << kindOf(v, &size);
             f.sizes << size;
         }
-        if (s.type() == isc_info_sql_stmt_select || s.type() == isc_info_sql_stmt_select_for_upd) {
-            while (s.fetch())
+    };
+    auto selects = [](fb::Statement& s) {
+        return s.type() == isc_info_sql_stmt_select || s.type() == isc_info_sql_stmt_select_for_upd;
+    };
+    if (fetchOnDemand_) {
+        const int wanted = std::max(atLeast, int(fetchBatch));
+        std::unique_ptr<Cursor> c = openCursor(sql);
+        fb::Statement& s = *c->statement;
+        describe(s);
+        bool more = selects(s);
+        while (more && f.rows.size() < wanted)
+            if ((more = s.fetch()))
                 f.rows.append(s.packedRow());
-        }
-    });
+        if (more)
+            f.cursor = std::move(c);
+    } else {
+        conn_->transaction().run([&](unsigned int* tr) {
+            f = {};
+            fb::Statement s(conn_->handlePtr(), tr, sql);
+            s.bind(paramValues(s.paramNames()));
+            s.execute();
+            describe(s);
+            if (selects(s))
+                while (s.fetch())
+                    f.rows.append(s.packedRow());
+        });
+    }
     // Unless told otherwise, posts go to the table of the first column and its primary key; a
     // query whose SQL now reads another table follows it.
     f.updateTable = updateTable_;
@@ -404,6 +496,9 @@ void Query::take(Fetched f)
     keyField_ = f.keyField;
 
     rows_ = std::move(f.rows);
+    cursor_ = std::move(f.cursor);
+    lost_ = false;
+    fromCursor_ = tailStart_ = int(rows_.size());
     current_ = rows_.isEmpty() ? -1 : 0;
     bof_ = true;
     eof_ = rows_.isEmpty();
@@ -422,6 +517,7 @@ void Query::close()
         return;
     if (events.beforeClose)
         events.beforeClose(*this);
+    dropCursor();
     rows_.clear();
     buffer_.clear();
     current_ = -1;
@@ -463,18 +559,27 @@ void Query::refresh()
     if (!active())
         return;
     checkBrowseMode();
-    const int keyCol = keyField_.isEmpty() || !findField(keyField_) ? -1 : findField(keyField_)->index();
+    const int keyCol = keyColumn();
     const QVariant key = keyCol >= 0 && current_ >= 0 ? cell(current_, keyCol) : QVariant();
     const int oldRow = current_;
-    QVector<QByteArray> rows;
-    conn_->transaction().run([&](unsigned int* tr) {
-        fb::Statement s(conn_->handlePtr(), tr, sql_.text());
-        s.bind(paramValues(s.paramNames()));
-        s.execute();
-        while (s.fetch())
-            rows.append(s.packedRow());
-    });
-    rows_ = std::move(rows);
+    // Read on demand: as many rows as had been read, not the whole table; the rows posted here that
+    // the statement had not reached keep their place at the end, read again by their keys.
+    QVariantList posted;
+    if (!allFetched() && keyCol >= 0)
+        for (int r = tailStart_; r < rows_.size(); ++r)
+            if (!cell(r, keyCol).isNull())
+                posted << cell(r, keyCol);
+    Fetched f = fetch(sql_.text(), tailStart_);
+    dropCursor();
+    rows_ = std::move(f.rows);
+    cursor_ = std::move(f.cursor);
+    fromCursor_ = tailStart_ = int(rows_.size());
+    if (cursor_ && !posted.isEmpty()) {
+        for (const QByteArray& row : std::as_const(rows_))
+            posted.removeOne(fb::unpackAt(row, keyCol));
+        for (const Row& row : readRowsByKey(posted))
+            rows_.append(pack(row));
+    }
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (keyCol >= 0 && key.isValid())
         for (int i = 0; i < rows_.size(); ++i)
@@ -485,6 +590,111 @@ void Query::refresh()
     bof_ = current_ <= 0;
     eof_ = rows_.isEmpty();
     signalAll();
+}
+
+int Query::keyColumn()
+{
+    Field* k = keyField_.isEmpty() ? nullptr : findField(keyField_);
+    return k ? k->index() : -1;
+}
+
+void Query::dropCursor()
+{
+    cursor_.reset();
+    lost_ = false;
+}
+
+void Query::fetchMore(int count)
+{
+    if (active() && !allFetched())
+        readFromCursor(count);
+}
+
+void Query::fetchAll()
+{
+    fetchMore(std::numeric_limits<int>::max());
+}
+
+void Query::readFromCursor(int count)
+{
+    if (!cursor_) {
+        // The attachment ended before every row was read: the statement runs again and the rows
+        // it has already given are passed over.
+        cursor_ = openCursor(sql_.text());
+        lost_ = false;
+        for (int skipped = 0; skipped < fromCursor_; ++skipped)
+            if (!cursor_->statement->fetch()) {
+                cursor_.reset();
+                break;
+            }
+    }
+    QVector<QByteArray> got;
+    try {
+        while (cursor_ && got.size() < count) {
+            if (cursor_->statement->fetch())
+                got.append(cursor_->statement->packedRow());
+            else
+                cursor_.reset();
+        }
+    } catch (const DbError& e) {
+        // What was read stays; the next need of rows reads on from there.
+        cursor_.reset();
+        lost_ = true;
+        if (isLinkBroken(e))
+            conn_->dropLink();
+        placeFetched(std::move(got));
+        throw;
+    }
+    placeFetched(std::move(got));
+}
+
+// Rows the statement gave go before the rows added here (at the end until the statement reaches
+// them); a row posted here that the statement now gives leaves the end for its own place.
+void Query::placeFetched(QVector<QByteArray> fetched)
+{
+    fromCursor_ += int(fetched.size());
+    const int first = tailStart_;
+    const int keyCol = keyColumn();
+    QVector<QByteArray> tail = rows_.mid(tailStart_);
+    rows_.resize(tailStart_);
+    const int currentInTail = current_ >= first && current_ < rows_.size() ? current_ - first : -1;
+    int newCurrent = -1;
+    bool moved = false;
+    QVector<bool> keep(tail.size(), true);
+    if (keyCol >= 0)
+        for (int i = 0; i < fetched.size() && !tail.isEmpty(); ++i) {
+            const QVariant k = fb::unpackAt(fetched[i], keyCol);
+            for (int j = 0; j < tail.size() && !k.isNull(); ++j)
+                if (keep[j] && !(state_ == Insert && j == currentInTail) && fb::unpackAt(tail[j], keyCol) == k) {
+                    keep[j] = false;
+                    moved = true;
+                    if (j == currentInTail)
+                        newCurrent = first + i;
+                    break;
+                }
+        }
+    rows_ += fetched;
+    tailStart_ = int(rows_.size());
+    for (int j = 0; j < tail.size(); ++j)
+        if (keep[j]) {
+            if (j == currentInTail)
+                newCurrent = int(rows_.size());
+            rows_.append(std::move(tail[j]));
+        }
+    if (!cursor_ && !lost_)
+        tailStart_ = int(rows_.size()); // every row is read: what was added here stays at the end
+    if (currentInTail >= 0)
+        current_ = newCurrent;
+    if (controlsDisabled_ || (fetched.isEmpty() && !moved))
+        return;
+    if (moved) {
+        Q_EMIT rowsReset();
+        Q_EMIT currentChanged();
+        return;
+    }
+    Q_EMIT rowsFetched(first, int(fetched.size()));
+    if (currentInTail >= 0)
+        Q_EMIT currentChanged();
 }
 
 QVariant Query::cell(int row, int column) const
@@ -510,6 +720,14 @@ QByteArray Query::pack(const Row& row)
 
 Query::Row Query::readRowByKey(const QVariant& key)
 {
+    const QVector<Row> rows = readRowsByKey({ key });
+    return rows.isEmpty() ? Row() : rows.first();
+}
+
+// The table's columns of the rows with these keys, in the keys' order; a key no longer there is
+// left out.
+QVector<Query::Row> Query::readRowsByKey(const QVariantList& keys)
+{
     QStringList cols;
     QVector<int> idx;
     for (Field* f : fieldList_)
@@ -517,22 +735,34 @@ Query::Row Query::readRowByKey(const QVariant& key)
             cols << f->columnName();
             idx << f->index();
         }
-    Row row;
-    if (cols.isEmpty())
-        return row;
-    conn_->transaction().run([&](unsigned int* tr) {
-        fb::Statement s(conn_->handlePtr(), tr,
-            QStringLiteral("select %1 from %2 where %3 = ?")
-                .arg(cols.join(QStringLiteral(", ")), updateTable_, keyField_));
-        s.bind({ key });
-        s.execute();
-        if (s.fetch()) {
-            row.resize(fieldList_.size());
-            for (int i = 0; i < cols.size(); ++i)
-                row[idx[i]] = s.value(i);
-        }
-    });
-    return row;
+    QVector<Row> rows;
+    if (cols.isEmpty() || keys.isEmpty())
+        return rows;
+    QHash<QString, Row> byKey;
+    constexpr int chunk = 200;
+    for (int from = 0; from < keys.size(); from += chunk) {
+        const QVariantList some = keys.mid(from, chunk);
+        conn_->transaction().run([&](unsigned int* tr) {
+            fb::Statement s(conn_->handlePtr(), tr,
+                QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
+                    .arg(keyField_, cols.join(QStringLiteral(", ")), updateTable_,
+                        QStringList(some.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            s.bind(some);
+            s.execute();
+            while (s.fetch()) {
+                Row row(fieldList_.size());
+                for (int i = 0; i < cols.size(); ++i)
+                    row[idx[i]] = s.value(i + 1);
+                byKey.insert(s.value(0).toString(), row);
+            }
+        });
+    }
+    for (const QVariant& k : keys) {
+        auto it = byKey.constFind(k.toString());
+        if (it != byKey.constEnd())
+            rows.append(*it);
+    }
+    return rows;
 }
 
 void Query::refreshRecord()
@@ -632,6 +862,7 @@ void Query::first()
 
 void Query::last()
 {
+    fetchAll();
     moveTo(int(rows_.size()) - 1);
     eof_ = true;
     bof_ = rows_.isEmpty();
@@ -639,6 +870,10 @@ void Query::last()
 
 void Query::next()
 {
+    if (!allFetched() && current_ + 1 >= tailStart_) {
+        checkBrowseMode();
+        fetchMore();
+    }
     if (current_ >= int(rows_.size()) - 1) {
         checkBrowseMode();
         eof_ = true;
@@ -712,17 +947,29 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
     QVector<int> cols;
     for (const QString& n : names)
         cols << field(n.trimmed()).index();
-    for (int r = 0; r < rows_.size(); ++r) {
-        bool ok = true;
-        for (int i = 0; ok && i < cols.size(); ++i)
-            ok = matches(cell(r, cols[i]), i < want.size() ? want[i] : QVariant(), options);
-        if (ok) {
-            if (r != current_)
-                doScroll(r);
-            bof_ = r == 0;
-            eof_ = false;
-            return true;
+    auto found = [&](int from, int to) {
+        for (int r = from; r < to; ++r) {
+            bool ok = true;
+            for (int i = 0; ok && i < cols.size(); ++i)
+                ok = matches(cell(r, cols[i]), i < want.size() ? want[i] : QVariant(), options);
+            if (ok) {
+                if (r != current_)
+                    doScroll(r);
+                bof_ = r == 0;
+                eof_ = false;
+                return true;
+            }
         }
+        return false;
+    };
+    if (found(0, int(rows_.size())))
+        return true;
+    // Not among the rows held: read on, a batch at a time, until it is found.
+    while (!allFetched()) {
+        const int from = tailStart_;
+        fetchMore(fetchBatch * 16);
+        if (found(from, tailStart_))
+            return true;
     }
     return false;
 }
@@ -986,6 +1233,12 @@ void Query::remove()
     conn_->execute(
         QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), { cell(current_, key->index()) });
     rows_.remove(current_);
+    if (current_ < tailStart_) {
+        --tailStart_;
+        --fromCursor_;
+    }
+    if (rows_.isEmpty() && !allFetched())
+        readFromCursor(fetchBatch);
     current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
     bof_ = current_ <= 0;
     eof_ = rows_.isEmpty();
@@ -1024,6 +1277,7 @@ void DataSource::setDataset(Query* q)
         links_ << connect(q, &Query::fieldChanged, this, &DataSource::fieldChanged);
         links_ << connect(q, &Query::rowsReset, this, &DataSource::rowsReset);
         links_ << connect(q, &Query::rowChanged, this, &DataSource::rowChanged);
+        links_ << connect(q, &Query::rowsFetched, this, &DataSource::rowsFetched);
     }
     Q_EMIT datasetChanged();
 }

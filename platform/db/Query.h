@@ -130,6 +130,18 @@ public:
     QString keyField() const { return keyField_; }
     void setReadOnly(bool ro) { readOnly_ = ro; }
 
+    // A query over a table that grows with the years (every booking) holds only the rows looked
+    // at: open() reads the first rows, and more arrive as a grid scrolls, a move passes the last
+    // row held or a locate has not found its row yet. The statement stays open meanwhile in a
+    // read-only transaction of its own, which holds back neither other workstations nor the
+    // database's clean-up. Rows posted here while others are still unread wait at the end and
+    // take their place when the statement reaches them.
+    void setFetchOnDemand(bool on) { fetchOnDemand_ = on; }
+    bool allFetched() const { return !cursor_ && !lost_; }
+    void fetchMore(int count = fetchBatch);
+    void fetchAll();
+    static constexpr int fetchBatch = 256;
+
     void open();
     // Opens on another statement in place of the current one. The new rows are read first: when
     // that fails the query keeps its statement, rows and current record (a refused search keeps
@@ -154,7 +166,11 @@ public:
     bool bof() const { return bof_; }
     bool eof() const { return eof_; }
     bool isEmpty() const { return rowCount() == 0; }
-    int recordCount() const { return rowCount(); }
+    int recordCount() // every row of the statement, read first when not all are held
+    {
+        fetchAll();
+        return rowCount();
+    }
     int recNo() const { return current_ + 1; } // 1-based, 0 when empty
     void setRecNo(int n);
 
@@ -204,20 +220,27 @@ Q_SIGNALS:
     void fieldChanged(int column);
     void rowsReset(); // opened, closed or re-read
     void rowChanged(int row);
+    void rowsFetched(int first, int count); // more rows of the open statement, from `first` on
 
 private:
     using Row = QVector<QVariant>;
+    struct Cursor;
     struct Fetched;
-    Fetched fetch(const QString& sql);
+    Fetched fetch(const QString& sql, int atLeast = 0);
     void take(Fetched f);
+    void readFromCursor(int count);
+    void placeFetched(QVector<QByteArray> fetched);
+    void dropCursor();
+    int keyColumn();
     void setState(State s);
     void moveTo(int row);
     void doScroll(int row);
-    void fetchAll();
     void bindMaster();
     void masterMoved();
     QVariantList paramValues(const QStringList& names) const;
     Row readRowByKey(const QVariant& key);
+    QVector<Row> readRowsByKey(const QVariantList& keys);
+    std::unique_ptr<Cursor> openCursor(const QString& sql);
     QVariant cell(int row, int column) const;
     Row unpack(int row) const;
     static QByteArray pack(const Row& row);
@@ -232,6 +255,12 @@ private:
     QString updateTable_, keyField_;
     bool explicitTable_ = false, explicitKey_ = false;
     bool readOnly_ = false;
+    bool fetchOnDemand_ = false;
+
+    std::unique_ptr<Cursor> cursor_; // the statement's unread rows, when fetched on demand
+    bool lost_ = false; // the attachment ended before every row was read: open the statement again
+    int fromCursor_ = 0; // rows the statement has given so far
+    int tailStart_ = 0; // rows_ from here on were added here and not yet given by the statement
 
     State state_ = Inactive;
     QVector<QByteArray> rows_; // packed, see fb::packValue
@@ -293,6 +322,7 @@ Q_SIGNALS:
     void fieldChanged(int column);
     void rowsReset();
     void rowChanged(int row);
+    void rowsFetched(int first, int count);
     void datasetChanged();
 
 private:

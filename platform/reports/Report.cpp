@@ -34,6 +34,8 @@ QStringList QueryDataSet::fieldNames() const
 
 void QueryDataSet::beginReport()
 {
+    if (query_ && query_->active() && mode_ == RowMode::AllRows)
+        query_->fetchAll(); // a query that reads on demand is printed whole
     current_ = query_ && query_->active() ? query_->currentRow() : -1;
 }
 

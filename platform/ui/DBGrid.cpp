@@ -119,6 +119,16 @@ void QueryModel::setDataSource(db::DataSource* ds)
         links_ << connect(ds, &db::DataSource::datasetChanged, this, [this] { reset(); });
         links_ << connect(ds, &db::DataSource::enabledChanged, this, [this] { reset(); });
         links_ << connect(ds, &QObject::destroyed, this, [this] { reset(); });
+        links_ << connect(ds, &db::DataSource::rowsFetched, this, [this](int first, int count) {
+            db::Query* q = dataset();
+            if (!q || q->rowCount() != rows_ + count || first < 0 || first > rows_) {
+                reset();
+                return;
+            }
+            beginInsertRows({}, first, first + count - 1);
+            rows_ = q->rowCount();
+            endInsertRows();
+        });
         links_ << connect(ds, &db::DataSource::rowChanged, this, [this](int row) {
             db::Query* q = dataset();
             if (!q || q->rowCount() != rows_) {
@@ -149,6 +159,18 @@ db::Query* QueryModel::dataset() const
         return nullptr;
     db::Query* q = ds_->dataset();
     return q && q->active() ? q : nullptr;
+}
+
+bool QueryModel::canFetchMore(const QModelIndex& parent) const
+{
+    db::Query* q = dataset();
+    return !parent.isValid() && q && !q->allFetched();
+}
+
+void QueryModel::fetchMore(const QModelIndex& parent)
+{
+    if (db::Query* q = dataset(); q && !parent.isValid())
+        ui::guarded([q] { q->fetchMore(); });
 }
 
 void QueryModel::reset()
@@ -673,6 +695,7 @@ bool DBGrid::searchFor(const QString& typed)
     }
     if (col < 0)
         return false;
+    q->fetchAll(); // the typed text may be in a row not read yet
     const QString needle = text::fold(typed);
     const int n = model_->rowCount();
     for (int r = 0; r < n; ++r) {
@@ -735,6 +758,8 @@ DBGrid::DisplayTable DBGrid::displayRows() const
 {
     DisplayTable t;
     QVector<int> cols;
+    if (db::Query* q = model_->dataset())
+        q->fetchAll(); // printed or exported whole
     const auto& declared = model_->columns();
     for (int i = 0; i < declared.size(); ++i)
         if (!isColumnHidden(i) && declared[i].visible) {

@@ -2,7 +2,9 @@
 // user drives it; the SMS gateway is a real HTTP server on loopback.
 #include "BookingFixture.h"
 #include "Uconfig.h"
+#include "Upaciente.h"
 #include "net/HttpSender.h"
+#include "ui/DBGrid.h"
 
 #include <QStackedWidget>
 
@@ -321,6 +323,68 @@ private Q_SLOTS:
         // The shared cursor sits on the new booking, the patient list on its patient.
         QCOMPARE(Fcrm->Qagenda->field("ID").asInteger(), q.field("ID").asInteger());
         QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), Clinic::rita);
+    }
+
+    // Years of bookings: the shared cursor holds the first rows only, and a booking made from the
+    // patient card shows at once in the card's grid and as the cursor's current row, without the
+    // history being read.
+    void bookingFromCardOverLongHistory()
+    {
+        clinic.db().execute(QStringLiteral(
+            "execute block as declare i integer = 0; declare t timestamp = '2016-01-04 09:00'; "
+            "begin while (i < 3000) do begin "
+            "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id, cod_especialidade, "
+            "num_paciente, event_type, options, state, sms) "
+            "values (0, :t, dateadd(30 minute to :t), 'Antiga', 'Ana Sá', 1, 2, 0, 2, 0, 0); "
+            "t = dateadd(1 day to :t); i = i + 1; end end"));
+        Fcrm->Qagenda->close();
+        Fcrm->Qagenda->open();
+        QCOMPARE(Fcrm->Qagenda->rowCount(), int(db::Query::fetchBatch));
+        clinic.choosePatient(Clinic::joao);
+        clinic.settings(QStringLiteral("enviar_sms_apos_marcacao"), 0);
+
+        DialogScript script;
+        script.setLenient(true);
+        ModalQueue modal;
+        int shownInCard = -1;
+        QString titleInCard;
+        modal.push([&](QDialog& d) {
+            auto* card = qobject_cast<clinic::TFpaciente*>(&d);
+            if (!card)
+                return int(QDialog::Rejected);
+            d.show();
+            card->cxPageControl1->setCurrentWidget(card->cxTabSheet2);
+            Entry e;
+            e.start = at("10:00");
+            e.end = at("11:00");
+            e.assunto = QStringLiteral("Nova");
+            modal.push([e](QDialog& b) {
+                auto& m = static_cast<TFmarcacao&>(b);
+                activate(&m);
+                fill(m, e);
+                click(m.cxButton5);
+                if (m.isVisible()) {
+                    Fcrm->Qagenda->cancel();
+                    m.reject();
+                }
+                return m.result();
+            });
+            click(card->cxButton10);
+            auto* grid = card->cxGridDBTableView1;
+            shownInCard = grid->model()->rowCount();
+            if (shownInCard > 0)
+                titleInCard = grid->displayText(0, grid->columnOf(QStringLiteral("TITULO")));
+            card->close();
+            return d.result();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(modal.empty());
+        const int id = clinic.scalar(QStringLiteral("select id from agenda where num_paciente = 1")).toInt();
+        QVERIFY(id > 0);
+        QCOMPARE(shownInCard, 1);
+        QVERIFY(titleInCard.startsWith(QStringLiteral("Nova")));
+        QCOMPARE(Fcrm->Qagenda->field("ID").asInteger(), id);
+        QVERIFY(Fcrm->Qagenda->rowCount() < 3000);
     }
 
     // The patient's suffix never makes the title longer than its column.

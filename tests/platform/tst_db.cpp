@@ -5,6 +5,7 @@
 #include "db/Fb.h"
 #include "db/LocationFile.h"
 #include "db/Query.h"
+#include "ui/DBGrid.h"
 #include "ui/Guard.h"
 
 #include <QApplication>
@@ -40,6 +41,13 @@ class TestDbLayer : public QObject
     Q_OBJECT
     QString path;
     std::unique_ptr<db::Connection> conn;
+
+    void seedGroups(int n)
+    {
+        conn->execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                                     "insert into grupo (id, descricao) values (0, 'Grupo ' || :i); i = i + 1; end end")
+                          .arg(n));
+    }
 
 private Q_SLOTS:
     void init()
@@ -299,6 +307,125 @@ private Q_SLOTS:
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria Conceição"));
         master.refreshRecord();
         QCOMPARE(master.field("NOME").asString(), QStringLiteral("Maria da Conceição"));
+    }
+
+    // A query over a long history reads rows as they are looked at, and still gives exactly the
+    // rows, order and count a query reading everything gives.
+    void rowsReadOnDemand()
+    {
+        seedGroups(1000);
+        db::Query all(conn.get()), lazy(conn.get());
+        all.sql() << QStringLiteral("select * from grupo order by id");
+        lazy.sql() << all.sql().text();
+        lazy.setFetchOnDemand(true);
+        all.open();
+        lazy.open();
+        QCOMPARE(lazy.rowCount(), int(db::Query::fetchBatch));
+        QVERIFY(!lazy.allFetched());
+
+        ui::DBGrid grid;
+        db::DataSource ds(&lazy);
+        grid.setDataSource(&ds);
+        grid.addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 100);
+        auto* model = grid.model();
+        QCOMPARE(model->rowCount(), lazy.rowCount());
+        QVERIFY(model->canFetchMore({}));
+        model->fetchMore({});
+        QCOMPARE(model->rowCount(), 2 * int(db::Query::fetchBatch));
+        QCOMPARE(model->data(model->index(300, 0), Qt::DisplayRole).toString(), QStringLiteral("Grupo 301"));
+
+        // A locate past the rows held reads on until it finds the row; moving on reads the rest.
+        QVERIFY(lazy.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Grupo 900")));
+        QCOMPARE(lazy.recNo(), 900);
+        QStringList seen, expected;
+        for (lazy.first(); !lazy.eof(); lazy.next())
+            seen << lazy.field("ID").asString();
+        for (all.first(); !all.eof(); all.next())
+            expected << all.field("ID").asString();
+        QCOMPARE(seen, expected);
+        QVERIFY(lazy.allFetched());
+        QCOMPARE(model->rowCount(), 1000);
+        QVERIFY(!lazy.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Grupo 1001")));
+
+        db::Query counted(conn.get());
+        counted.setFetchOnDemand(true);
+        counted.sql() << all.sql().text();
+        counted.open();
+        QCOMPARE(counted.recordCount(), 1000);
+        counted.close();
+        counted.open();
+        counted.last();
+        QCOMPARE(counted.field("DESCRICAO").asString(), QStringLiteral("Grupo 1000"));
+    }
+
+    // A post and the re-read after it cost the rows held, not the table: the posted row stays
+    // current, another workstation's changes show, and reading on later gives every row once, in
+    // the statement's order.
+    void postAndRefreshReadWhatIsHeld()
+    {
+        seedGroups(1000);
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        const int firstId = q.field("ID").asInteger();
+        q.append();
+        q.field("DESCRICAO").setValue(QStringLiteral("Nova"));
+        q.post();
+        const int newId = q.field("ID").asInteger();
+        QVERIFY(newId > firstId + 999);
+
+        auto other = TestDb::connect(path);
+        other->execute("update grupo set descricao = 'Mudado' where id = ?", { firstId });
+        other->execute("insert into grupo (id, descricao) values (0, 'Do outro')");
+        q.refresh();
+        QCOMPARE(q.field("ID").asInteger(), newId);
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Nova"));
+        QVERIFY(q.rowCount() <= int(db::Query::fetchBatch) + 1);
+        QVERIFY(q.locate(QStringLiteral("ID"), firstId));
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Mudado"));
+
+        QStringList seen;
+        for (q.first(); !q.eof(); q.next())
+            seen << q.field("DESCRICAO").asString();
+        QCOMPARE(seen.size(), 1002);
+        QCOMPARE(seen.count(QStringLiteral("Nova")), 1);
+        QCOMPARE(seen.mid(1000), QStringList({ "Nova", "Do outro" }));
+        QVERIFY(q.locate(QStringLiteral("ID"), newId));
+        QCOMPARE(q.recNo(), 1001);
+    }
+
+    // The attachment ends while rows are still unread: the reader gets the error, the rows held
+    // stay, and the next read connects again and goes on where it stopped.
+    void attachmentLostWhileReading()
+    {
+        // Enough rows that a server's client cannot have them all in its buffers already.
+        const int total = 20000;
+        seedGroups(total);
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        const QVariant mine = conn->scalar("select current_connection from rdb$database");
+        db::Connection killer;
+        killer.beforeConnect = conn->beforeConnect;
+        killer.execute("delete from mon$attachments where mon$attachment_id = ?", { mine });
+        bool refused = false;
+        try {
+            q.fetchAll();
+        } catch (const db::DbError&) {
+            refused = true;
+        }
+        QVERIFY(refused);
+        QVERIFY(q.rowCount() >= int(db::Query::fetchBatch) && q.rowCount() < total);
+        q.fetchAll();
+        QCOMPARE(q.rowCount(), total);
+        QStringList names;
+        for (q.first(); !q.eof(); q.next())
+            names << q.field("DESCRICAO").asString();
+        QCOMPARE(names.first(), QStringLiteral("Grupo 1"));
+        QCOMPARE(names.last(), QStringLiteral("Grupo %1").arg(total));
+        QCOMPARE(names.removeDuplicates(), 0);
     }
 
     // An attachment that is gone (server restarted, attachment shut down) is not the end of the
