@@ -3,6 +3,7 @@
 #include "db/Fb.h"
 #include "db/Query.h"
 
+#include <QScopeGuard>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
@@ -73,6 +74,11 @@ void Storage::attach()
     links_ << connect(source_, &db::DataSource::rowsReset, this, [this] { fullRefresh(); });
     links_ << connect(source_, &db::DataSource::datasetChanged, this, [this] { fullRefresh(); });
     links_ << connect(source_, &db::DataSource::rowChanged, this, [this](int row) { rowChanged(row); });
+    // Rows a dataset that reads on demand brings later (posted rows may move behind them).
+    links_ << connect(source_, &db::DataSource::rowsFetched, this, [this] {
+        if (!reading_)
+            fullRefresh();
+    });
     links_ << connect(source_, &QObject::destroyed, this, [this] {
         links_.clear();
         items_.clear();
@@ -256,6 +262,12 @@ void Storage::fullRefresh()
     storedResourceBytes_.clear();
     db::Query* q = source_ ? source_->dataset() : nullptr;
     if (q && q->active()) {
+        // Every event of the period shows, not only the rows a grid has looked at.
+        if (!q->allFetched()) {
+            reading_ = true;
+            auto done = qScopeGuard([this] { reading_ = false; });
+            q->fetchAll();
+        }
         resolveColumns(*q);
         const int n = q->rowCount();
         items_.reserve(n);

@@ -136,6 +136,7 @@ private:
     QPointer<db::DataSource> source_;
     QList<QMetaObject::Connection> links_;
     QVector<Item> items_;
+    bool reading_ = false; // fetching the dataset's remaining rows
     bool integerKeys_ = true; // every id read so far is an integer or null
     QStringList resources_;
     QHash<QString, int> resourceIndex_;

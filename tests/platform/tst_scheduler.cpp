@@ -588,6 +588,30 @@ private Q_SLOTS:
         QCOMPARE(w->storage()->findEvent(key(night))->finish, at(tuesday, 2));
     }
 
+    // Over a dataset that reads its rows as they are looked at, every booking is an event.
+    void readsEveryRowOfADatasetReadOnDemand()
+    {
+        const int n = db::Query::fetchBatch + 10;
+        conn->execute(
+            QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                           "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id) "
+                           "values (0, timestamp '2025-05-12 09:00', timestamp '2025-05-12 10:00', 'x', 'A'); "
+                           "i = i + 1; end end")
+                .arg(n));
+        q = std::make_unique<db::Query>(conn.get());
+        q->setFetchOnDemand(true);
+        q->sql().add(QStringLiteral("select * from agenda"));
+        q->open();
+        QVERIFY(!q->allFetched());
+        ds = std::make_unique<db::DataSource>(q.get());
+        w = std::make_unique<Scheduler>();
+        w->storage()->setDataSource(ds.get());
+        QCOMPARE(w->storage()->eventCount(), n);
+        q->close();
+        q->open();
+        QCOMPARE(w->storage()->eventCount(), n);
+    }
+
     // A week of five professionals with many bookings paints at once.
     void paintsAFullWeekQuickly()
     {
