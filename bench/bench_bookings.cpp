@@ -185,6 +185,23 @@ int main(int argc, char** argv)
             bench::bareFetch(*c, QStringLiteral("select * from utilizador"));
         });
         bench::report(QStringLiteral("opening the patient card (%1 of its bookings)").arg(own), ms, bare);
+
+        // A booking of the card's grid opened in the dialog: the shared cursor finds it by its key.
+        const QVariant newest = c->scalar(QStringLiteral("select first 1 id from agenda order by id desc"));
+        db::Query* a = Fcrm->Qagenda;
+        const double locateMs = bench::timeMs([&] {
+            a->close();
+            a->open();
+            if (!a->locate(QStringLiteral("ID"), newest))
+                std::printf("the newest booking was not found\n");
+        });
+        const double bareLocate = bench::timeMs([&] {
+            bench::bareFetch(*c, firstRows.arg(QStringLiteral("agenda")));
+            bench::bareFetch(*c, QStringLiteral("select * from agenda where id = ?"), { newest });
+        });
+        bench::report(QStringLiteral("finding the newest booking by its key"), locateMs, bareLocate);
+        a->close();
+        a->open();
     }
 
     // The bookings being saved: professional 1, weekdays after the seeded period, 10:00-11:00.

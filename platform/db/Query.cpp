@@ -598,6 +598,24 @@ int Query::keyColumn()
     return k ? k->index() : -1;
 }
 
+// The statement's own row with this key, packed as the statement gives it; null when it gives
+// none.
+QByteArray Query::statementRowByKey(const QVariant& key)
+{
+    QByteArray row;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr,
+            QStringLiteral("select * from (\n%1\n) keyed where keyed.%2 = ?").arg(sql_.text(), keyField_));
+        QVariantList values = paramValues(s.paramNames());
+        values.last() = key;
+        s.bind(values);
+        s.execute();
+        if (s.fetch())
+            row = s.packedRow();
+    });
+    return row;
+}
+
 void Query::dropCursor()
 {
     cursor_.reset();
@@ -964,6 +982,20 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
     };
     if (found(0, int(rows_.size())))
         return true;
+    if (allFetched())
+        return false;
+    // A row sought by its key is read by its key (when the statement gives it) and waits at the
+    // end with the rows added here until the statement reaches it: no reading of the years before.
+    if (cols.size() == 1 && findField(keyField_) && cols[0] == keyColumn() && !(options & PartialKey) && !want.isEmpty()
+        && !want[0].isNull()) {
+        const QByteArray row = statementRowByKey(want[0]);
+        if (row.isNull())
+            return false;
+        rows_.append(row);
+        if (!controlsDisabled_)
+            Q_EMIT rowsFetched(int(rows_.size()) - 1, 1);
+        return found(int(rows_.size()) - 1, int(rows_.size()));
+    }
     // Not among the rows held: read on, a batch at a time, until it is found.
     while (!allFetched()) {
         const int from = tailStart_;

@@ -231,6 +231,7 @@ private:
     void readFromCursor(int count);
     void placeFetched(QVector<QByteArray> fetched);
     void dropCursor();
+    QByteArray statementRowByKey(const QVariant& key);
     int keyColumn();
     void setState(State s);
     void moveTo(int row);

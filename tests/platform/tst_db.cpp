@@ -347,6 +347,22 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(), 1000);
         QVERIFY(!lazy.locate(QStringLiteral("DESCRICAO"), QStringLiteral("Grupo 1001")));
 
+        // A row sought by its key is read alone and takes its place when the rows before it come.
+        db::Query keyed(conn.get());
+        keyed.setFetchOnDemand(true);
+        keyed.sql() << all.sql().text();
+        keyed.open();
+        all.last();
+        const QVariant lastId = all.field("ID").value();
+        QVERIFY(!keyed.locate(QStringLiteral("ID"), lastId.toInt() + 1));
+        QVERIFY(keyed.locate(QStringLiteral("ID"), lastId));
+        QCOMPARE(keyed.field("DESCRICAO").asString(), QStringLiteral("Grupo 1000"));
+        QCOMPARE(keyed.rowCount(), int(db::Query::fetchBatch) + 1);
+        seen.clear();
+        for (keyed.first(); !keyed.eof(); keyed.next())
+            seen << keyed.field("ID").asString();
+        QCOMPARE(seen, expected);
+
         db::Query counted(conn.get());
         counted.setFetchOnDemand(true);
         counted.sql() << all.sql().text();
