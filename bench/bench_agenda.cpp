@@ -173,7 +173,9 @@ int main(int argc, char** argv)
         agenda->cxtodas->setChecked(p.all);
         agenda->cxDateEdit2->setDate(p.from);
         agenda->cxDateEdit3->setDate(p.to);
-        const double ms = bench::timeMs([&] { ui::guarded([&] { agenda->cxButton5Click(); }); });
+        // A short load is timed over more runs: one slow run of a busy machine decides less.
+        const int runs = p.to.isValid() ? 15 : 3;
+        const double ms = bench::timeMs([&] { ui::guarded([&] { agenda->cxButton5Click(); }); }, runs);
         const int rows = Fcrm->Qagenda->recordCount();
         QString sql = base;
         QVariantList params;
@@ -185,7 +187,7 @@ int main(int argc, char** argv)
                 params << QDateTime(p.to, QTime(0, 0));
             }
         }
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, params); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, params); }, runs);
         bench::report(QStringLiteral("%1: %2 rows").arg(QString::fromUtf8(p.name)).arg(rows), ms, bare);
         if (bench::bareFetch(*c, sql, params) != rows)
             std::printf("  the bare loop fetched another number of rows!\n");

@@ -34,6 +34,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTextCharFormat>
 #include <QUrl>
@@ -427,6 +428,9 @@ void TFagenda::cxButton5Click()
 
     db::Query* a = Fcrm->Qagenda;
     ScrollDetached detached(a);
+    // Views bound to the bookings follow once, to the new period, not to the closing in between.
+    a->disableControls();
+    auto follow = qScopeGuard([a] { a->enableControls(); });
     a->close();
     a->clearParams();
     a->sql().clear();
@@ -446,6 +450,8 @@ void TFagenda::cxButton5Click()
     filtered_ = true;
     a->setFetchOnDemand(false); // the scheduler shows every booking of the period
     a->open();
+    follow.dismiss();
+    a->enableControls();
     // Without a single column (a user who sees only his own, outside the agenda) the scheduler
     // would list everybody's bookings in one: it shows none.
     cxSchedulerDBStorage1->setDataSource(cxScheduler1->resourceCount() > 0 ? Fcrm->Ds_agenda : nullptr);

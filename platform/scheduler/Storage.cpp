@@ -253,6 +253,14 @@ QVector<Event> Storage::events() const
 
 void Storage::fullRefresh()
 {
+    db::Query* q = source_ ? source_->dataset() : nullptr;
+    // Every event of the period shows, not only the rows a grid has looked at. A failing read
+    // leaves the events as they were.
+    if (q && q->active() && !q->allFetched()) {
+        reading_ = true;
+        auto done = qScopeGuard([this] { reading_ = false; });
+        q->fetchAll();
+    }
     items_.clear();
     items_.squeeze();
     integerKeys_ = true;
@@ -260,14 +268,7 @@ void Storage::fullRefresh()
     resourceIndex_.clear();
     storedResources_.clear();
     storedResourceBytes_.clear();
-    db::Query* q = source_ ? source_->dataset() : nullptr;
     if (q && q->active()) {
-        // Every event of the period shows, not only the rows a grid has looked at.
-        if (!q->allFetched()) {
-            reading_ = true;
-            auto done = qScopeGuard([this] { reading_ = false; });
-            q->fetchAll();
-        }
         resolveColumns(*q);
         const int n = q->rowCount();
         items_.reserve(n);
