@@ -18,6 +18,8 @@ std::unique_ptr<db::Connection> scratchDatabase(const QString& name);
 double timeMs(const std::function<void()>& f, int runs = 3);
 // Resident memory of this process in bytes.
 qint64 residentBytes();
+// Bytes the allocator has handed out and not had back: exact, unlike the resident memory.
+qint64 heapBytes();
 // A statement with its values, one per parameter in order.
 struct Statement {
     QString sql;

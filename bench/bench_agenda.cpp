@@ -1,7 +1,7 @@
 // Loading the agenda's period with many bookings in the table: creating the window from the side
 // bar, "ok" on the default period (today - 15 days, no end), on one week and on every date, the
 // refresh, and painting the day and week views with a holiday. Each load is printed next to the
-// same SQL fetched by a bare client loop.
+// same SQL fetched by a bare client loop, and the memory each held row costs.
 //
 //   bench_agenda [bookings]   (default 200000: 48 professionals, 8 one-hour slots a weekday, the
 //                              last third of them after today)
@@ -192,6 +192,23 @@ int main(int argc, char** argv)
         // Where the time goes: the dataset alone, and the scheduler's own copy of the rows.
         const double storageMs = bench::timeMs([&] { agenda->cxSchedulerDBStorage1->fullRefresh(); });
         std::printf("  %-44s %9.1f ms\n", "of which the scheduler reading the rows", storageMs);
+        if (p.from.isValid() || !rows)
+            continue;
+        // Memory each held row costs: what the scheduler frees when it lets go of the rows, then
+        // what the dataset frees when it closes (the scheduler shares the dataset's rows).
+        const qint64 held = bench::heapBytes();
+        agenda->cxSchedulerDBStorage1->setDataSource(nullptr);
+        const qint64 withoutScheduler = bench::heapBytes();
+        Fcrm->Qagenda->close();
+        const qint64 closed = bench::heapBytes();
+        const char* which = p.all ? "every date" : "default period";
+        std::printf("memory per held row, %-25s %9.0f bytes per row\n",
+            qPrintable(QStringLiteral("%1, dataset").arg(QLatin1String(which))),
+            double(withoutScheduler - closed) / rows);
+        std::printf("memory per held row, %-25s %9.0f bytes per row\n",
+            qPrintable(QStringLiteral("%1, scheduler").arg(QLatin1String(which))),
+            double(held - withoutScheduler) / rows);
+        ui::guarded([&] { agenda->cxButton5Click(); });
     }
 
     // The refresh (F5) on the default period.

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QStringDecoder>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -86,23 +87,64 @@ QString fromWin1252(const char* data, int size)
 
 namespace
 {
-enum Tag : char { TNull, TText, TUtf16, TInt, TDouble, TDate, TTime, TStamp, TBytes, TBool };
+// Appends to a byte array kept between rows: grows by doubling, never shrinks, so a row is
+// packed with plain stores.
+class Packer
+{
+public:
+    explicit Packer(QByteArray& buf, qsizetype at = 0)
+        : buf_(buf)
+        , n_(at)
+    {
+    }
+    qsizetype size() const { return n_; }
+    char* room(qsizetype k)
+    {
+        if (n_ + k > buf_.size())
+            buf_.resize(std::max(buf_.size() * 2, n_ + k + 64));
+        char* p = buf_.data() + n_;
+        n_ += k;
+        return p;
+    }
+    void tag(Tag t) { *room(1) = char(t); }
+    template <class T> void pod(Tag t, const T& v)
+    {
+        char* p = room(1 + sizeof v);
+        *p = char(t);
+        std::memcpy(p + 1, &v, sizeof v);
+    }
+    void block(Tag t, const char* data, qsizetype size)
+    {
+        char* p = room(5 + size);
+        *p = char(t);
+        const auto n = quint32(size);
+        std::memcpy(p + 1, &n, 4);
+        std::memcpy(p + 5, data, size_t(size));
+    }
+    void text(const char* data, qsizetype size)
+    {
+        if (size > 255)
+            return block(TText, data, size);
+        char* p = room(2 + size);
+        p[0] = char(TShortText);
+        p[1] = char(quint8(size));
+        std::memcpy(p + 2, data, size_t(size));
+    }
+    void integer(qint64 v)
+    {
+        if (v >= -128 && v <= 127)
+            pod(TInt8, qint8(v));
+        else if (v >= INT_MIN && v <= INT_MAX)
+            pod(TInt32, qint32(v));
+        else
+            pod(TInt, v);
+    }
 
-void putLen(QByteArray& out, quint32 n)
-{
-    out.append(reinterpret_cast<const char*>(&n), 4);
-}
-template <class T> void putPod(QByteArray& out, Tag tag, const T& v)
-{
-    out.append(char(tag));
-    out.append(reinterpret_cast<const char*>(&v), sizeof v);
-}
-void putBlock(QByteArray& out, Tag tag, const char* data, qsizetype size)
-{
-    out.append(char(tag));
-    putLen(out, quint32(size));
-    out.append(data, size);
-}
+private:
+    QByteArray& buf_;
+    qsizetype n_;
+};
+
 bool encodable1252(const QString& text, QByteArray& bytes)
 {
     try {
@@ -112,12 +154,11 @@ bool encodable1252(const QString& text, QByteArray& bytes)
         return false;
     }
 }
-} // namespace
 
-void packValue(QByteArray& out, const QVariant& v)
+void pack(Packer& out, const QVariant& v)
 {
     if (!v.isValid() || v.isNull()) {
-        out.append(char(TNull));
+        out.tag(TNull);
         return;
     }
     switch (v.typeId()) {
@@ -125,13 +166,13 @@ void packValue(QByteArray& out, const QVariant& v)
         const QString text = v.toString();
         QByteArray bytes;
         if (encodable1252(text, bytes))
-            putBlock(out, TText, bytes.constData(), bytes.size());
+            out.text(bytes.constData(), bytes.size());
         else
-            putBlock(out, TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+            out.block(TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
         return;
     }
     case QMetaType::Bool:
-        putPod(out, TBool, char(v.toBool()));
+        out.pod(TBool, char(v.toBool()));
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -139,114 +180,175 @@ void packValue(QByteArray& out, const QVariant& v)
     case QMetaType::ULongLong:
     case QMetaType::Short:
     case QMetaType::Long:
-        putPod(out, TInt, qint64(v.toLongLong()));
+        out.integer(v.toLongLong());
         return;
     case QMetaType::Double:
     case QMetaType::Float:
-        putPod(out, TDouble, v.toDouble());
+        out.pod(TDouble, v.toDouble());
         return;
     case QMetaType::QDate:
-        putPod(out, TDate, encodeDate(v.toDate()));
+        out.pod(TDate, encodeDate(v.toDate()));
         return;
     case QMetaType::QTime:
-        putPod(out, TTime, encodeTime(v.toTime()));
+        out.pod(TTime, encodeTime(v.toTime()));
         return;
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         const ISC_TIMESTAMP ts { encodeDate(dt.date()), encodeTime(dt.time()) };
-        putPod(out, TStamp, ts);
+        out.pod(TStamp, ts);
         return;
     }
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        putBlock(out, TBytes, b.constData(), b.size());
+        out.block(TBytes, b.constData(), b.size());
         return;
     }
     default: {
         const QString text = v.toString();
-        putBlock(out, TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        out.block(TUtf16, reinterpret_cast<const char*>(text.constData()), text.size() * 2);
         return;
     }
     }
+}
+
+// 10^n for a NUMERIC's scale, without a call into the maths library per cell.
+double tenTo(int n)
+{
+    static const double tens[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18 };
+    return n >= 0 && n < int(std::size(tens)) ? tens[n] : std::pow(10.0, n);
+}
+
+// The cell at p; returns where the next one starts.
+const char* cellAt(const char* p, PackedCell& c)
+{
+    c.tag = Tag(*p++);
+    c.data = p;
+    switch (c.tag) {
+    case TNull:
+        c.size = 0;
+        break;
+    case TText:
+    case TUtf16:
+    case TBytes: {
+        quint32 n;
+        std::memcpy(&n, p, 4);
+        c.data = p + 4;
+        c.size = int(n);
+        break;
+    }
+    case TShortText:
+        c.data = p + 1;
+        c.size = quint8(*p);
+        break;
+    case TInt:
+    case TDouble:
+    case TStamp:
+        c.size = 8;
+        break;
+    case TDate:
+    case TTime:
+    case TInt32:
+        c.size = 4;
+        break;
+    case TBool:
+    case TInt8:
+        c.size = 1;
+        break;
+    }
+    return c.data + c.size;
+}
+} // namespace
+
+void packValue(QByteArray& out, const QVariant& v)
+{
+    Packer packer(out, out.size());
+    pack(packer, v);
+    out.truncate(packer.size());
+}
+
+qint64 PackedCell::integer() const
+{
+    switch (tag) {
+    case TInt8:
+        return qint8(*data);
+    case TInt32: {
+        qint32 v;
+        std::memcpy(&v, data, 4);
+        return v;
+    }
+    case TInt: {
+        qint64 v;
+        std::memcpy(&v, data, 8);
+        return v;
+    }
+    default:
+        return 0;
+    }
+}
+
+void readCells(const QByteArray& row, PackedCell* cells, int count)
+{
+    const char* p = row.constData();
+    const char* end = p + row.size();
+    int c = 0;
+    for (; c < count && p < end; ++c)
+        p = cellAt(p, cells[c]);
+    for (; c < count; ++c)
+        cells[c] = PackedCell();
+}
+
+QVariant cellValue(const PackedCell& c)
+{
+    switch (c.tag) {
+    case TNull:
+        return {};
+    case TText:
+    case TShortText:
+        return fromWin1252(c.data, c.size);
+    case TUtf16:
+        return QString(reinterpret_cast<const QChar*>(c.data), c.size / 2);
+    case TBytes:
+        return QByteArray(c.data, c.size);
+    case TInt8:
+    case TInt32:
+    case TInt: {
+        const qint64 v = c.integer();
+        if (v >= INT_MIN && v <= INT_MAX)
+            return int(v);
+        return v;
+    }
+    case TDouble: {
+        double v;
+        std::memcpy(&v, c.data, 8);
+        return v;
+    }
+    case TDate:
+    case TTime: {
+        quint32 v;
+        std::memcpy(&v, c.data, 4);
+        return c.tag == TDate ? QVariant(decodeDate(ISC_DATE(v))) : QVariant(decodeTime(ISC_TIME(v)));
+    }
+    case TStamp: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, c.data, sizeof ts);
+        return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
+    }
+    case TBool:
+        return bool(*c.data);
+    }
+    return {};
 }
 
 QVariant unpackAt(const QByteArray& row, int column)
 {
     const char* p = row.constData();
     const char* end = p + row.size();
-    auto len = [](const char* q) {
-        quint32 n;
-        std::memcpy(&n, q, 4);
-        return n;
-    };
-    for (int c = 0; p < end; ++c) {
-        const Tag tag = Tag(*p++);
-        const bool here = c == column;
-        switch (tag) {
-        case TNull:
-            if (here)
-                return {};
-            break;
-        case TText:
-        case TUtf16:
-        case TBytes: {
-            const quint32 n = len(p);
-            p += 4;
-            if (here) {
-                if (tag == TText)
-                    return fromWin1252(p, int(n));
-                if (tag == TUtf16)
-                    return QString(reinterpret_cast<const QChar*>(p), n / 2);
-                return QByteArray(p, n);
-            }
-            p += n;
-            break;
-        }
-        case TInt: {
-            if (here) {
-                qint64 v;
-                std::memcpy(&v, p, 8);
-                if (v >= INT_MIN && v <= INT_MAX)
-                    return int(v);
-                return v;
-            }
-            p += 8;
-            break;
-        }
-        case TDouble: {
-            if (here) {
-                double v;
-                std::memcpy(&v, p, 8);
-                return v;
-            }
-            p += 8;
-            break;
-        }
-        case TDate:
-        case TTime: {
-            if (here) {
-                quint32 v;
-                std::memcpy(&v, p, 4);
-                return tag == TDate ? QVariant(decodeDate(ISC_DATE(v))) : QVariant(decodeTime(ISC_TIME(v)));
-            }
-            p += 4;
-            break;
-        }
-        case TStamp: {
-            if (here) {
-                ISC_TIMESTAMP ts;
-                std::memcpy(&ts, p, sizeof ts);
-                return QDateTime(decodeDate(ts.timestamp_date), decodeTime(ts.timestamp_time));
-            }
-            p += sizeof(ISC_TIMESTAMP);
-            break;
-        }
-        case TBool:
-            if (here)
-                return bool(*p);
-            p += 1;
-            break;
-        }
+    PackedCell c;
+    for (int i = 0; p < end; ++i) {
+        p = cellAt(p, c);
+        if (i == column)
+            return cellValue(c);
     }
     return {};
 }
@@ -590,41 +692,46 @@ QByteArray Statement::packedRow()
 {
     // Packed into a buffer kept between rows, then copied once at its exact size: no growth
     // steps, and the rows held by a query carry no spare capacity.
-    QByteArray& out = pack_;
-    out.resize(0);
+    Packer out(pack_);
     const int n = out_.count();
     for (int column = 0; column < n; ++column) {
         XSQLVAR& v = out_.var(column);
         if ((v.sqltype & 1) && *v.sqlind < 0) {
-            out.append(char(TNull));
+            out.tag(TNull);
             continue;
         }
         const char* d = v.sqldata;
         switch (v.sqltype & ~1) {
         case SQL_TEXT: {
             int end = v.sqllen;
-            if (v.sqlsubtype != 1)
-                while (end > 0 && d[end - 1] == ' ')
-                    --end;
-            putBlock(out, v.sqlsubtype == 1 ? TBytes : TText, d, end);
+            if (v.sqlsubtype == 1) {
+                out.block(TBytes, d, end);
+                break;
+            }
+            while (end > 0 && d[end - 1] == ' ')
+                --end;
+            out.text(d, end);
             break;
         }
         case SQL_VARYING: {
             short len;
             std::memcpy(&len, d, 2);
-            putBlock(out, v.sqlsubtype == 1 ? TBytes : TText, d + 2, len);
+            if (v.sqlsubtype == 1)
+                out.block(TBytes, d + 2, len);
+            else
+                out.text(d + 2, len);
             break;
         }
         case SQL_TYPE_DATE:
-            putPod(out, TDate, *reinterpret_cast<const ISC_DATE*>(d));
+            out.pod(TDate, *reinterpret_cast<const ISC_DATE*>(d));
             break;
         case SQL_TYPE_TIME:
-            putPod(out, TTime, *reinterpret_cast<const ISC_TIME*>(d));
+            out.pod(TTime, *reinterpret_cast<const ISC_TIME*>(d));
             break;
         case SQL_TIMESTAMP: {
             ISC_TIMESTAMP ts;
             std::memcpy(&ts, d, sizeof ts);
-            putPod(out, TStamp, ts);
+            out.pod(TStamp, ts);
             break;
         }
         case SQL_SHORT:
@@ -644,17 +751,17 @@ QByteArray Statement::packedRow()
                 std::memcpy(&number, d, sizeof number);
             }
             if (v.sqlscale == 0)
-                putPod(out, TInt, number);
+                out.integer(number);
             else
-                putPod(out, TDouble, double(number) / std::pow(10.0, -v.sqlscale));
+                out.pod(TDouble, double(number) / tenTo(-v.sqlscale));
             break;
         }
         default:
-            packValue(out, value(column));
+            pack(out, value(column));
             break;
         }
     }
-    return QByteArray(out.constData(), out.size());
+    return QByteArray(pack_.constData(), out.size());
 }
 
 QVariant Statement::value(int column)
@@ -667,7 +774,7 @@ QVariant Statement::value(int column)
     auto scaled = [&](qint64 n) -> QVariant {
         if (v.sqlscale == 0)
             return n;
-        return double(n) / std::pow(10.0, -v.sqlscale);
+        return double(n) / tenTo(-v.sqlscale);
     };
     switch (type) {
     case SQL_TEXT: {

@@ -40,9 +40,38 @@ private:
 };
 
 // Rows held by a query are packed: one byte array per row, each column a tag and its payload
-// (text in the database's own code page), so a large list costs a fraction of a QVariant per cell.
+// (text in the database's own code page, small numbers and short texts in fewer bytes), so a
+// large list costs a fraction of a QVariant per cell.
+enum Tag : char {
+    TNull,
+    TText, // 4-byte length, Windows-1252
+    TUtf16, // 4-byte length in bytes
+    TInt, // 8 bytes
+    TDouble,
+    TDate,
+    TTime,
+    TStamp,
+    TBytes, // 4-byte length
+    TBool,
+    TInt8, // 1 byte
+    TInt32, // 4 bytes
+    TShortText, // 1-byte length, Windows-1252
+};
 void packValue(QByteArray& out, const QVariant& v);
 QVariant unpackAt(const QByteArray& row, int column);
+
+// One cell of a packed row as stored, for readers that decode many rows without QVariants.
+struct PackedCell {
+    Tag tag = TNull;
+    const char* data = nullptr;
+    int size = 0; // of the payload
+    bool isInteger() const { return tag == TInt8 || tag == TInt32 || tag == TInt; }
+    bool isText() const { return tag == TText || tag == TShortText; }
+    qint64 integer() const; // for isInteger()
+};
+// The first `count` cells of a row in one pass; cells past the row's end are null.
+void readCells(const QByteArray& row, PackedCell* cells, int count);
+QVariant cellValue(const PackedCell& cell); // as unpackAt gives it
 
 // A prepared statement inside one transaction.
 class Statement

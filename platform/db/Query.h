@@ -206,6 +206,8 @@ public:
     int rowCount() const { return int(rows_.size()); }
     int currentRow() const { return current_; }
     QVariant valueAt(int row, int column) const;
+    // The row as stored (a row being edited as it was before), packed: for readers of many rows.
+    const QByteArray& packedRow(int row) const { return rows_[row]; }
 
     // Internal: used by Field.
     QVariant currentValue(int column) const;

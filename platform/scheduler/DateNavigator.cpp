@@ -103,12 +103,19 @@ void DateNavigator::refresh()
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
     bold.setForeground(QColor(0x1F, 0x5F, 0xBF));
-    for (const Event& e : storage->events()) {
-        QDate a = std::max(e.start.date(), first);
-        const QDate b = std::min(e.finish.date(), last);
-        for (; a <= b; a = a.addDays(1))
-            setDateTextFormat(a, bold);
+    // Each day of the month once, however many events it has.
+    const int days = first.daysInMonth();
+    QVector<bool> busy(days, false);
+    for (int i = 0; i < storage->eventCount(); ++i) {
+        const Storage::Item& e = storage->item(i);
+        const int a = int(first.daysTo(std::max(wallDate(e.start), first)));
+        const int b = int(first.daysTo(std::min(wallDate(e.finish), last)));
+        for (int d = a; d <= b; ++d)
+            busy[d] = true;
     }
+    for (int d = 0; d < days; ++d)
+        if (busy[d])
+            setDateTextFormat(first.addDays(d), bold);
 }
 
 } // namespace sched

@@ -76,6 +76,11 @@ double minuteOfDay(const QDateTime& t, const QDate& day)
         return 24 * 60;
     return t.time().msecsSinceStartOfDay() / 60000.0;
 }
+double minuteOfDay(qint64 wall, const QDate& day)
+{
+    const qint64 start = wallTime(day);
+    return std::clamp(wall - start, qint64(0), msPerDay) / 60000.0;
+}
 
 QString capitalised(QString s)
 {
@@ -246,13 +251,21 @@ void Scheduler::setShowEventsWithoutResource(bool show)
     invalidate();
 }
 
-bool Scheduler::eventInColumn(const Event& e, const Column& c) const
+QVector<int> Scheduler::columnResources(const QVector<Column>& cols) const
+{
+    QVector<int> r;
+    for (const Column& c : cols)
+        r << (c.resourceId.isEmpty() ? -2 : storage_->resourceIndex(c.resourceId));
+    return r;
+}
+
+bool Scheduler::eventInColumn(const Storage::Item& e, int columnResource) const
 {
     if (resources_.isEmpty())
         return true;
-    if (e.resourceId.isEmpty())
+    if (e.resource < 0)
         return showUnassigned_;
-    return e.resourceId == c.resourceId;
+    return e.resource == columnResource;
 }
 
 // ------------------------------------------------------------------------------------ views and dates
@@ -796,16 +809,18 @@ void Scheduler::layoutEvents() const
         break;
     case ViewType::Year: {
         const QDate first(date_.year(), 1, 1), last(date_.year(), 12, 31);
-        const QVector<Column> cols = visibleColumns();
-        for (const Event& e : storage_->events()) {
-            const QDate a = std::max(e.start.date(), first);
-            QDate b = std::min(e.finish.date(), last);
-            if (e.finish.time() == QTime(0, 0) && e.finish.date() > e.start.date())
-                b = std::min(b, e.finish.date().addDays(-1));
+        const QVector<int> cols = columnResources(visibleColumns());
+        for (int i = 0; i < storage_->eventCount(); ++i) {
+            const Storage::Item& e = storage_->item(i);
+            const QDate startDay = wallDate(e.start), finishDay = wallDate(e.finish);
+            const QDate a = std::max(startDay, first);
+            QDate b = std::min(finishDay, last);
+            if (wallMsecs(e.finish) == 0 && finishDay > startDay)
+                b = std::min(b, finishDay.addDays(-1));
             if (a > b)
                 continue;
             bool shown = false;
-            for (const Column& c : cols)
+            for (int c : cols)
                 shown = shown || eventInColumn(e, c);
             if (!shown)
                 continue;
@@ -830,16 +845,17 @@ void Scheduler::layoutEvents() const
 void Scheduler::layoutDayEvents() const
 {
     const QVector<Column> cols = visibleColumns();
-    const QDateTime dayStart(date_, QTime(0, 0));
-    const QDateTime dayEnd(date_.addDays(1), QTime(0, 0));
+    const QVector<int> colResources = columnResources(cols);
+    const qint64 dayStart = wallTime(date_);
+    const qint64 dayEnd = dayStart + msPerDay;
     const double pxPerMinute = double(slotHeight()) / scale_;
-    const QVector<Event>& events = storage_->events();
+    const Storage& events = *storage_;
 
     // Events of the day once, then per column.
     QVector<int> today;
-    for (int i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
-        const QDateTime end = std::max(e.finish, e.start.addSecs(60));
+    for (int i = 0; i < events.eventCount(); ++i) {
+        const Storage::Item& e = events.item(i);
+        const qint64 end = std::max(e.finish, e.start + 60000);
         if (e.start < dayEnd && end > dayStart)
             today << i;
     }
@@ -851,8 +867,8 @@ void Scheduler::layoutDayEvents() const
     for (int c = 0; c < cols.size(); ++c) {
         QVector<Item> items;
         for (int i : today) {
-            const Event& e = events[i];
-            if (!eventInColumn(e, cols[c]))
+            const Storage::Item& e = events.item(i);
+            if (!eventInColumn(e, colResources[c]))
                 continue;
             const double y0 = minuteOfDay(e.start, date_) * pxPerMinute;
             double y1 = minuteOfDay(e.finish, date_) * pxPerMinute;
@@ -864,7 +880,7 @@ void Scheduler::layoutDayEvents() const
                 return a.y0 < b.y0;
             if (a.y1 != b.y1)
                 return a.y1 > b.y1;
-            return events[a.event].row < events[b.event].row;
+            return events.item(a.event).row < events.item(b.event).row;
         });
         const QRect col = dayColumnRect(c);
         const int margin = std::min(12, col.width() / 6);
@@ -892,7 +908,7 @@ void Scheduler::layoutDayEvents() const
             const double w = usable / lanes;
             for (int k = i; k < j; ++k) {
                 const Item& it = items[k];
-                const Event& e = events[it.event];
+                const Storage::Item& e = events.item(it.event);
                 Placed p;
                 p.event = it.event;
                 p.rect = QRectF(col.left() + 2 + it.lane * w, it.y0 + 1, std::max(4.0, w - 2), it.y1 - it.y0 - 2);
@@ -911,15 +927,16 @@ void Scheduler::layoutListEvents() const
     const QVector<Column> cols = visibleColumns();
     const QDate first = periodStart(), last = periodFinish();
     const int days = int(first.daysTo(last)) + 1;
-    const QVector<Event>& events = storage_->events();
+    const QVector<int> colResources = columnResources(cols);
+    const Storage& events = *storage_;
 
     // Bucket the period's events by day.
     QVector<QVector<int>> byDay(days);
-    for (int i = 0; i < events.size(); ++i) {
-        const Event& e = events[i];
-        QDate a = e.start.date(), b = e.finish.date();
+    for (int i = 0; i < events.eventCount(); ++i) {
+        const Storage::Item& e = events.item(i);
+        QDate a = wallDate(e.start), b = wallDate(e.finish);
         // Ending at midnight does not touch the next day.
-        if (b > a && e.finish.time() == QTime(0, 0))
+        if (b > a && wallMsecs(e.finish) == 0)
             b = b.addDays(-1);
         if (b < first || a > last)
             continue;
@@ -929,11 +946,16 @@ void Scheduler::layoutListEvents() const
             byDay[int(first.daysTo(d))] << i;
     }
     auto byStart = [&](int a, int b) {
-        const Event &ea = events[a], &eb = events[b];
+        const Storage::Item &ea = events.item(a), &eb = events.item(b);
         if (ea.start != eb.start)
             return ea.start < eb.start;
-        if (ea.resourceId != eb.resourceId)
-            return ea.resourceId < eb.resourceId;
+        if (ea.resource != eb.resource) {
+            const QString none;
+            const QString& ra = ea.resource >= 0 ? events.resourceId(ea.resource) : none;
+            const QString& rb = eb.resource >= 0 ? events.resourceId(eb.resource) : none;
+            if (ra != rb)
+                return ra < rb;
+        }
         return ea.row < eb.row;
     };
     // Two-line entries (times, then the caption) while a day has room for them, else one line each.
@@ -946,13 +968,13 @@ void Scheduler::layoutListEvents() const
         const int fit = std::max(0, area.height() / h);
         const int shown = int(list.size()) <= fit ? int(list.size()) : std::max(0, fit - 1);
         for (int k = 0; k < shown; ++k) {
-            const Event& e = events[list[k]];
+            const Storage::Item& e = events.item(list[k]);
             Placed p;
             p.event = list[k];
             p.rect = QRectF(area.left(), area.top() + k * h, area.width(), h - 2);
             p.day = day;
-            p.continuesBefore = e.start.date() < day;
-            p.continuesAfter = e.finish > QDateTime(day.addDays(1), QTime(0, 0));
+            p.continuesBefore = wallDate(e.start) < day;
+            p.continuesAfter = e.finish > wallTime(day.addDays(1));
             placed_.append(p);
         }
         if (shown < list.size())
@@ -965,7 +987,7 @@ void Scheduler::layoutListEvents() const
             for (int c = 0; c < cols.size(); ++c) {
                 QVector<int> list;
                 for (int i : byDay[d])
-                    if (eventInColumn(events[i], cols[c]))
+                    if (eventInColumn(events.item(i), colResources[c]))
                         list << i;
                 place(listCellRect(d, c).adjusted(3, 3, -4, -2), first.addDays(d), list);
             }
@@ -979,8 +1001,8 @@ void Scheduler::layoutListEvents() const
             QVector<int> list;
             for (int i : byDay[d]) {
                 bool shown = false;
-                for (const Column& c : cols)
-                    shown = shown || eventInColumn(events[i], c);
+                for (int c : colResources)
+                    shown = shown || eventInColumn(events.item(i), c);
                 if (shown)
                     list << i;
             }
@@ -1004,7 +1026,6 @@ HitInfo Scheduler::hitTest(const QPoint& pos) const
         return h;
     layoutEvents();
     const QVector<Column> cols = visibleColumns();
-    const QVector<Event>& events = storage_->events();
 
     switch (view_) {
     case ViewType::Day: {
@@ -1046,7 +1067,7 @@ HitInfo Scheduler::hitTest(const QPoint& pos) const
         for (int i = int(placed_.size()) - 1; i >= 0; --i)
             if (placed_[i].rect.contains(content)) {
                 h.kind = HitInfo::Event;
-                h.eventId = events[placed_[i].event].id;
+                h.eventId = storage_->event(placed_[i].event).id;
                 break;
             }
         return h;
@@ -1097,7 +1118,7 @@ HitInfo Scheduler::hitTest(const QPoint& pos) const
         for (int i = int(placed_.size()) - 1; i >= 0; --i)
             if (placed_[i].rect.contains(pos)) {
                 h.kind = HitInfo::Event;
-                h.eventId = events[placed_[i].event].id;
+                h.eventId = storage_->event(placed_[i].event).id;
                 break;
             }
         return h;
@@ -1170,9 +1191,8 @@ QRect Scheduler::cellRect(const QDateTime& start, const QString& resourceId) con
 QRect Scheduler::eventRect(const QVariant& id) const
 {
     layoutEvents();
-    const QVector<Event>& events = storage_->events();
     for (const Placed& p : placed_) {
-        if (!(events[p.event].id == id))
+        if (!(storage_->event(p.event).id == id))
             continue;
         QRect r = p.rect.toAlignedRect();
         if (view_ == ViewType::Day)
@@ -1372,12 +1392,11 @@ void Scheduler::paintDay(QPainter& p) const
     }
 
     // Events.
-    const QVector<Event>& events = storage_->events();
     for (const Placed& pl : placed_) {
         const QRectF r = pl.rect.translated(0, bodyRect_.top() - scroll);
         if (r.bottom() < bodyRect_.top() || r.top() > bodyRect_.bottom())
             continue;
-        const Event& e = events[pl.event];
+        const Event& e = storage_->event(pl.event);
         paintDayEvent(p, e, r, selectedEvent_.isValid() && e.id == selectedEvent_);
     }
 
@@ -1576,9 +1595,8 @@ void Scheduler::paintWeek(QPainter& p) const
             p.drawLine(cell.topRight(), cell.bottomRight());
         }
     }
-    const QVector<Event>& events = storage_->events();
     for (const Placed& pl : placed_) {
-        const Event& e = events[pl.event];
+        const Event& e = storage_->event(pl.event);
         paintListEvent(p, e, pl, selectedEvent_.isValid() && e.id == selectedEvent_, false);
     }
     for (const MoreMark& m : more_)
@@ -1635,10 +1653,9 @@ void Scheduler::paintMonth(QPainter& p) const
             }
             p.drawText(nr, Qt::AlignCenter, num);
         }
-    const QVector<Event>& events = storage_->events();
     const bool showResource = cols.size() > 1;
     for (const Placed& pl : placed_) {
-        const Event& e = events[pl.event];
+        const Event& e = storage_->event(pl.event);
         paintListEvent(p, e, pl, selectedEvent_.isValid() && e.id == selectedEvent_, showResource);
     }
     for (const MoreMark& m : more_)

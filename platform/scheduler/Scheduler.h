@@ -211,7 +211,7 @@ private:
     };
     // An event as placed on screen (content coordinates for the day view, widget otherwise).
     struct Placed {
-        int event; // index into storage()->events()
+        int event; // index of the storage's event
         QRectF rect;
         QDate day;
         bool continuesBefore = false, continuesAfter = false;
@@ -232,7 +232,9 @@ private:
     void layoutEvents() const;
     void layoutDayEvents() const;
     void layoutListEvents() const;
-    bool eventInColumn(const Event& e, const Column& c) const;
+    // The storage's resource index of each column (-2: none); see eventInColumn.
+    QVector<int> columnResources(const QVector<Column>& cols) const;
+    bool eventInColumn(const Storage::Item& e, int columnResource) const;
     QVector<Column> visibleColumns() const;
     void updateScrollBars();
     void applyPendingScroll();

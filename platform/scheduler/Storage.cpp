@@ -1,6 +1,12 @@
 #include "Storage.h"
 
+#include "db/Fb.h"
 #include "db/Query.h"
+
+#include <QScopeGuard>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cstring>
 
 namespace sched
 {
@@ -68,9 +74,14 @@ void Storage::attach()
     links_ << connect(source_, &db::DataSource::rowsReset, this, [this] { fullRefresh(); });
     links_ << connect(source_, &db::DataSource::datasetChanged, this, [this] { fullRefresh(); });
     links_ << connect(source_, &db::DataSource::rowChanged, this, [this](int row) { rowChanged(row); });
+    // Rows a dataset that reads on demand brings later (posted rows may move behind them).
+    links_ << connect(source_, &db::DataSource::rowsFetched, this, [this] {
+        if (!reading_)
+            fullRefresh();
+    });
     links_ << connect(source_, &QObject::destroyed, this, [this] {
         links_.clear();
-        events_.clear();
+        items_.clear();
         changed();
     });
 }
@@ -95,59 +106,175 @@ void Storage::resolveColumns(db::Query& q)
     cols_.eventType = col(names_.eventType);
     cols_.options = col(names_.options);
     cols_.state = col(names_.state);
+    // The placing reads only these.
+    cols_.count = std::max({ cols_.id, cols_.start, cols_.finish, cols_.resourceId }) + 1;
 }
 
-bool Storage::readRow(db::Query& q, int row, Event& e) const
+namespace
+{
+
+QDateTime toDateTime(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return QDateTime(v.toDate(), QTime(0, 0));
+    return v.toDateTime();
+}
+
+// A cell as a wallTime; false when it holds no valid date.
+bool wallOf(const db::fb::PackedCell& c, qint64& w)
+{
+    switch (c.tag) {
+    case db::fb::TStamp: {
+        ISC_TIMESTAMP ts;
+        std::memcpy(&ts, c.data, sizeof ts);
+        w = (qint64(ts.timestamp_date) + 2400001) * msPerDay + ts.timestamp_time / 10;
+        return true;
+    }
+    case db::fb::TDate: {
+        ISC_DATE d;
+        std::memcpy(&d, c.data, sizeof d);
+        w = (qint64(d) + 2400001) * msPerDay;
+        return true;
+    }
+    case db::fb::TNull:
+        return false;
+    default: {
+        const QDateTime t = toDateTime(db::fb::cellValue(c));
+        if (!t.isValid())
+            return false;
+        w = wallTime(t);
+        return true;
+    }
+    }
+}
+
+} // namespace
+
+int Storage::resourceOf(const QVariant& value)
+{
+    const QString id = value.toString();
+    if (id.isEmpty())
+        return -1;
+    auto it = resourceIndex_.constFind(id);
+    if (it != resourceIndex_.constEnd())
+        return *it;
+    resources_ << id;
+    return resourceIndex_[id] = int(resources_.size()) - 1;
+}
+
+bool Storage::readItem(db::Query& q, int row, Item& item)
 {
     // The row being edited shows as stored until it is posted; a row being inserted not at all.
-    const bool editing = q.isEditing() && row == q.currentRow();
-    if (editing && q.state() == db::Query::Insert)
+    if (q.isEditing() && row == q.currentRow() && q.state() == db::Query::Insert)
         return false;
-    auto value = [&](int col) -> QVariant {
-        if (col < 0)
-            return {};
-        return editing ? q.originalValue(col) : q.valueAt(row, col);
-    };
-    auto toDateTime = [](const QVariant& v) {
-        if (!v.isValid() || v.isNull())
-            return QDateTime();
-        if (v.typeId() == QMetaType::QDate)
-            return QDateTime(v.toDate(), QTime(0, 0));
-        return v.toDateTime();
-    };
-    e = Event();
-    e.row = row;
+    item.cells = q.packedRow(row);
+    db::fb::PackedCell cells[64];
+    QVarLengthArray<db::fb::PackedCell, 64> more;
+    db::fb::PackedCell* c = cells;
+    if (cols_.count > 64) {
+        more.resize(cols_.count);
+        c = more.data();
+    }
+    db::fb::readCells(item.cells, c, cols_.count);
+    if (cols_.start < 0 || !wallOf(c[cols_.start], item.start))
+        return false;
+    if (cols_.finish < 0 || !wallOf(c[cols_.finish], item.finish) || item.finish < item.start)
+        item.finish = item.start;
+    item.row = row;
+    item.key = 0;
+    if (cols_.id >= 0) {
+        const db::fb::PackedCell& id = c[cols_.id];
+        if (id.isInteger())
+            item.key = id.integer();
+        else if (id.tag != db::fb::TNull)
+            integerKeys_ = false;
+    }
+    item.resource = -1;
+    if (cols_.resourceId >= 0) {
+        const db::fb::PackedCell& r = c[cols_.resourceId];
+        if (r.isText() && r.size > 0) {
+            const std::string_view stored(r.data, size_t(r.size));
+            auto it = storedResources_.find(stored);
+            if (it != storedResources_.end()) {
+                item.resource = it->second;
+            } else {
+                item.resource = resourceOf(db::fb::cellValue(r));
+                storedResourceBytes_.emplace_back(r.data, r.size);
+                const QByteArray& kept = storedResourceBytes_.back();
+                storedResources_.emplace(std::string_view(kept.constData(), size_t(kept.size())), item.resource);
+            }
+        } else if (r.tag != db::fb::TNull) {
+            item.resource = resourceOf(db::fb::cellValue(r));
+        }
+    }
+    return true;
+}
+
+Event Storage::readEvent(const Item& item) const
+{
+    auto value = [&](int col) -> QVariant { return col < 0 ? QVariant() : db::fb::unpackAt(item.cells, col); };
+    Event e;
+    e.row = item.row;
     e.start = toDateTime(value(cols_.start));
-    if (!e.start.isValid())
-        return false;
     e.finish = toDateTime(value(cols_.finish));
     if (!e.finish.isValid() || e.finish < e.start)
         e.finish = e.start;
     e.id = value(cols_.id);
     e.caption = value(cols_.caption).toString();
     e.text = value(cols_.text).toString();
-    e.resourceId = value(cols_.resourceId).toString();
+    e.resourceId = item.resource >= 0 ? resources_[item.resource] : QString();
     e.colour = colourFromValue(value(cols_.colour));
     e.location = value(cols_.location).toString();
     e.parentId = value(cols_.parentId);
     e.eventType = value(cols_.eventType).toInt();
     e.options = value(cols_.options).toInt();
     e.state = value(cols_.state).toInt();
-    return true;
+    return e;
+}
+
+const Event& Storage::event(int index) const
+{
+    auto it = read_.find(index);
+    if (it == read_.end())
+        it = read_.emplace(index, readEvent(items_[index])).first;
+    return it->second;
+}
+
+QVector<Event> Storage::events() const
+{
+    QVector<Event> all;
+    all.reserve(items_.size());
+    for (const Item& item : items_)
+        all.append(readEvent(item));
+    return all;
 }
 
 void Storage::fullRefresh()
 {
-    events_.clear();
+    items_.clear();
+    items_.squeeze();
+    integerKeys_ = true;
+    resources_.clear();
+    resourceIndex_.clear();
+    storedResources_.clear();
+    storedResourceBytes_.clear();
     db::Query* q = source_ ? source_->dataset() : nullptr;
     if (q && q->active()) {
+        // Every event of the period shows, not only the rows a grid has looked at.
+        if (!q->allFetched()) {
+            reading_ = true;
+            auto done = qScopeGuard([this] { reading_ = false; });
+            q->fetchAll();
+        }
         resolveColumns(*q);
         const int n = q->rowCount();
-        events_.reserve(n);
-        Event e;
+        items_.reserve(n);
+        Item item;
         for (int row = 0; row < n; ++row)
-            if (readRow(*q, row, e))
-                events_.append(e);
+            if (readItem(*q, row, item))
+                items_.append(item);
     }
     changed();
 }
@@ -161,25 +288,28 @@ void Storage::rowChanged(int row)
     if (q->isEditing() && row == q->currentRow())
         return;
     int at = -1;
-    for (int i = 0; i < events_.size(); ++i)
-        if (events_[i].row == row) {
+    for (int i = 0; i < items_.size(); ++i)
+        if (items_[i].row == row) {
             at = i;
             break;
         }
-    Event e;
-    const bool shown = readRow(*q, row, e);
+    Item item;
+    const bool shown = readItem(*q, row, item);
     if (shown && at >= 0) {
-        const Event& old = events_[at];
+        const Event old = readEvent(items_[at]);
+        const Event e = readEvent(item);
         if (old.id == e.id && old.start == e.start && old.finish == e.finish && old.caption == e.caption
             && old.text == e.text && old.resourceId == e.resourceId && old.colour == e.colour
             && old.location == e.location && old.parentId == e.parentId && old.eventType == e.eventType
-            && old.options == e.options && old.state == e.state)
+            && old.options == e.options && old.state == e.state) {
+            items_[at].cells = item.cells; // the same event; the old row's bytes need not stay
             return;
-        events_[at] = e;
+        }
+        items_[at] = item;
     } else if (shown) {
-        events_.append(e);
+        items_.append(item);
     } else if (at >= 0) {
-        events_.remove(at);
+        items_.remove(at);
     } else {
         return;
     }
@@ -188,16 +318,36 @@ void Storage::rowChanged(int row)
 
 const Event* Storage::findEvent(const QVariant& id) const
 {
-    if (!id.isValid() || id.isNull())
+    if (!id.isValid() || id.isNull() || items_.isEmpty())
         return nullptr;
-    for (const Event& e : events_)
-        if (e.id == id)
-            return &e;
+    bool integral = false;
+    switch (id.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+        integral = true;
+        break;
+    default:
+        break;
+    }
+    if (integerKeys_ && integral) {
+        const qint64 key = id.toLongLong();
+        for (int i = 0; i < items_.size(); ++i)
+            if (items_[i].key == key && event(i).id == id)
+                return &event(i);
+        return nullptr;
+    }
+    for (int i = 0; i < items_.size(); ++i)
+        if (cols_.id >= 0 && db::fb::unpackAt(items_[i].cells, cols_.id) == id)
+            return &event(i);
     return nullptr;
 }
 
 void Storage::changed()
 {
+    read_.clear();
     ++version_;
     Q_EMIT eventsChanged();
 }

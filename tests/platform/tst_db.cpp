@@ -2,6 +2,7 @@
 #include "DialogScript.h"
 #include "Peer.h"
 #include "TestDb.h"
+#include "db/Fb.h"
 #include "db/LocationFile.h"
 #include "db/Query.h"
 #include "ui/DBGrid.h"
@@ -591,6 +592,62 @@ private Q_SLOTS:
         QCOMPARE(q.field("VALOR_MARCACAO").displayText(), QStringLiteral("12,50"));
         QCOMPARE(conn->scalar("select trataacentos('Conceição Ângela') from rdb$database").toString(),
             QStringLiteral("Conceicao Angela"));
+    }
+
+    // A held row gives back every value as fetched and as posted, whatever the size class it is
+    // packed in; the column after it still reads right (a wrong payload size would shift it).
+    void heldRowsKeepEveryValue_data()
+    {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QVariant>("expected");
+        const QString a255 = QString(255, QChar(0xE1)), a256 = QString(256, QChar(0xE1));
+        QTest::newRow("null") << "cast(null as integer)" << QVariant();
+        QTest::newRow("small positive") << "cast(127 as integer)" << QVariant(127);
+        QTest::newRow("small negative") << "cast(-128 as smallint)" << QVariant(-128);
+        QTest::newRow("past a byte") << "cast(128 as integer)" << QVariant(128);
+        QTest::newRow("below a byte") << "cast(-129 as integer)" << QVariant(-129);
+        QTest::newRow("largest integer") << "cast(2147483647 as integer)" << QVariant(2147483647);
+        QTest::newRow("smallest integer") << "cast(-2147483648 as bigint)" << QVariant(int(-2147483647 - 1));
+        QTest::newRow("past an integer") << "cast(2147483648 as bigint)" << QVariant(qint64(2147483648LL));
+        QTest::newRow("far below") << "cast(-9000000000000 as bigint)" << QVariant(qint64(-9000000000000LL));
+        QTest::newRow("numeric") << "cast(-1234.56 as numeric(18,2))" << QVariant(-1234.56);
+        QTest::newRow("double") << "cast(0.1 as double precision)" << QVariant(0.1);
+        QTest::newRow("empty text") << "cast('' as varchar(10))" << QVariant(QString(""));
+        QTest::newRow("padded char") << "cast('ab' as char(5))" << QVariant(QStringLiteral("ab"));
+        QTest::newRow("255 accented letters") << "cast(rpad('', 255, 'á') as varchar(300))" << QVariant(a255);
+        QTest::newRow("256 accented letters") << "cast(rpad('', 256, 'á') as varchar(300))" << QVariant(a256);
+        QTest::newRow("date") << "date '2026-03-29'" << QVariant(QDate(2026, 3, 29));
+        QTest::newRow("time") << "time '23:59:59.999'" << QVariant(QTime(23, 59, 59, 999));
+        QTest::newRow("timestamp") << "timestamp '1850-01-02 10:30:00'"
+                                   << QVariant(QDateTime(QDate(1850, 1, 2), QTime(10, 30)));
+        QTest::newRow("boolean") << "true" << QVariant(true);
+    }
+    void heldRowsKeepEveryValue()
+    {
+        QFETCH(QString, expression);
+        QFETCH(QVariant, expected);
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select %1 as v, 'fim' as w from rdb$database").arg(expression);
+        q.open();
+        auto same = [](const QVariant& got, const QVariant& want) {
+            return got.isNull() == want.isNull() && (want.isNull() || (got == want && got.typeId() == want.typeId()));
+        };
+        QVERIFY2(same(q.valueAt(0, 0), expected), qPrintable(q.valueAt(0, 0).toString()));
+        QCOMPARE(q.valueAt(0, 1).toString(), QStringLiteral("fim"));
+
+        // The row as a posted record is packed, and as a reader of many rows walks it.
+        QByteArray posted;
+        db::fb::packValue(posted, expected);
+        db::fb::packValue(posted, QStringLiteral("fim"));
+        for (const QByteArray& row : { q.packedRow(0), posted }) {
+            QVERIFY(same(db::fb::unpackAt(row, 0), expected));
+            QCOMPARE(db::fb::unpackAt(row, 1).toString(), QStringLiteral("fim"));
+            db::fb::PackedCell cells[3];
+            db::fb::readCells(row, cells, 3);
+            QVERIFY(same(db::fb::cellValue(cells[0]), expected));
+            QCOMPARE(db::fb::cellValue(cells[1]).toString(), QStringLiteral("fim"));
+            QCOMPARE(cells[2].tag, db::fb::TNull); // past the end
+        }
     }
 };
 

@@ -533,6 +533,85 @@ private Q_SLOTS:
         QVERIFY(w->eventRect(first).isEmpty());
     }
 
+    // Events placed from other shapes of rows: text ids, a date for the start, bookings across and
+    // up to midnight, a missing or earlier end, and an accented professional posted by the dataset.
+    void placesEventsOfOtherRowShapes()
+    {
+        const QDate tuesday = kMonday.addDays(1);
+        const int night = book(at(kMonday, 22), at(tuesday, 2), QStringLiteral("noite"), QStringLiteral("Sá"));
+        const int toMidnight = book(at(kMonday, 20), at(tuesday, 0), QStringLiteral("até à meia-noite"), "Sá");
+        const int noEnd = book(at(kMonday, 10), at(kMonday, 11), QStringLiteral("sem fim"), QStringLiteral("Sá"));
+        conn->execute(QStringLiteral("update agenda set datahora_fim = null where id = ?"), { noEnd });
+        const int backwards = book(at(kMonday, 12), at(kMonday, 11), QStringLiteral("ao contrário"), "Sá");
+        q = std::make_unique<db::Query>(conn.get());
+        q->sql().add(QStringLiteral("select cast(id as varchar(12)) as id, datahora_inicio, datahora_fim, titulo, "
+                                    "resource_id, cast(datahora_inicio as date) as dia from agenda"));
+        q->open();
+        ds = std::make_unique<db::DataSource>(q.get());
+        w = std::make_unique<Scheduler>();
+        w->addResource(QStringLiteral("Sá"), QStringLiteral("Sá"));
+        w->addResource(QStringLiteral("B"), QStringLiteral("Bruno"));
+        w->storage()->setDataSource(ds.get());
+        w->goToDate(kMonday);
+        w->resize(1000, 760);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        auto key = [](int id) { return QVariant(QString::number(id)); };
+
+        QCOMPARE(w->storage()->eventCount(), 4);
+        QCOMPARE(w->storage()->findEvent(key(noEnd))->finish, at(kMonday, 10));
+        QCOMPARE(w->storage()->findEvent(key(backwards))->finish, at(kMonday, 12));
+        QCOMPARE(w->storage()->findEvent(key(night))->resourceId, QStringLiteral("Sá"));
+        w->scrollToTime(QTime(19, 0));
+        QCOMPARE(w->eventAt(w->cellRect(at(kMonday, 22), "Sá").center()), key(night));
+        QVERIFY(w->eventAt(w->cellRect(at(kMonday, 22), "B").center()).isNull());
+
+        // The week: the night on both days, the one ending at midnight on Monday only.
+        w->setViewType(ViewType::Week);
+        const QRect monday = w->cellRect(at(kMonday, 0), "Sá"), tue = w->cellRect(at(tuesday, 0), "Sá");
+        QVERIFY(!w->eventRect(key(toMidnight)).isEmpty());
+        QVERIFY(monday.contains(w->eventRect(key(toMidnight))));
+        QVariantList onTuesday;
+        for (int y = tue.top(); y <= tue.bottom(); y += 2) {
+            const QVariant id = w->eventAt(QPoint(tue.center().x(), y));
+            if (!id.isNull() && !onTuesday.contains(id))
+                onTuesday << id;
+        }
+        QCOMPARE(onTuesday, QVariantList { key(night) });
+        QVERIFY(monday.contains(w->eventRect(key(night))));
+
+        // A date column as the start: the event starts at midnight.
+        sched::FieldNames names;
+        names.start = QStringLiteral("DIA");
+        w->storage()->setFieldNames(names);
+        QCOMPARE(w->storage()->findEvent(key(night))->start, at(kMonday, 0));
+        QCOMPARE(w->storage()->findEvent(key(night))->finish, at(tuesday, 2));
+    }
+
+    // Over a dataset that reads its rows as they are looked at, every booking is an event.
+    void readsEveryRowOfADatasetReadOnDemand()
+    {
+        const int n = db::Query::fetchBatch + 10;
+        conn->execute(
+            QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                           "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id) "
+                           "values (0, timestamp '2025-05-12 09:00', timestamp '2025-05-12 10:00', 'x', 'A'); "
+                           "i = i + 1; end end")
+                .arg(n));
+        q = std::make_unique<db::Query>(conn.get());
+        q->setFetchOnDemand(true);
+        q->sql().add(QStringLiteral("select * from agenda"));
+        q->open();
+        QVERIFY(!q->allFetched());
+        ds = std::make_unique<db::DataSource>(q.get());
+        w = std::make_unique<Scheduler>();
+        w->storage()->setDataSource(ds.get());
+        QCOMPARE(w->storage()->eventCount(), n);
+        q->close();
+        q->open();
+        QCOMPARE(w->storage()->eventCount(), n);
+    }
+
     // A week of five professionals with many bookings paints at once.
     void paintsAFullWeekQuickly()
     {
