@@ -184,7 +184,7 @@ int main(int argc, char** argv)
             bench::bareFetch(*c, QStringLiteral("select * from anexos_paciente where num_paciente=?"), { patient });
             bench::bareFetch(*c, QStringLiteral("select * from utilizador"));
         });
-        bench::report(QStringLiteral("opening the patient card (%1 of its bookings)").arg(own), ms, bare);
+        bench::report(QStringLiteral("opening the patient card (%1 rows)").arg(own), ms, bare);
 
         // A booking of the card's grid opened in the dialog: the shared cursor finds it by its key.
         const QVariant newest = c->scalar(QStringLiteral("select first 1 id from agenda order by id desc"));

@@ -562,8 +562,9 @@ void Query::refresh()
     const int keyCol = keyColumn();
     const QVariant key = keyCol >= 0 && current_ >= 0 ? cell(current_, keyCol) : QVariant();
     const int oldRow = current_;
-    // Read on demand: as many rows as had been read, not the whole table; the rows posted here that
-    // the statement had not reached keep their place at the end, read again by their keys.
+    // Read on demand: as many rows as had been read, not the whole table; the rows added here (posted,
+    // or found by their key) that the statement had not reached keep their place at the end, read
+    // again by their keys.
     QVariantList posted;
     if (!allFetched() && keyCol >= 0)
         for (int r = tailStart_; r < rows_.size(); ++r)
@@ -577,8 +578,7 @@ void Query::refresh()
     if (cursor_ && !posted.isEmpty()) {
         for (const QByteArray& row : std::as_const(rows_))
             posted.removeOne(fb::unpackAt(row, keyCol));
-        for (const Row& row : readRowsByKey(posted))
-            rows_.append(pack(row));
+        rows_ += statementRowsByKey(posted);
     }
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (keyCol >= 0 && key.isValid())
@@ -598,22 +598,36 @@ int Query::keyColumn()
     return k ? k->index() : -1;
 }
 
-// The statement's own row with this key, packed as the statement gives it; null when it gives
-// none.
-QByteArray Query::statementRowByKey(const QVariant& key)
+// The statement's own rows with these keys, packed as the statement gives them, in the keys'
+// order; a key the statement does not give (any more) is left out.
+QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
 {
-    QByteArray row;
-    conn_->transaction().run([&](unsigned int* tr) {
-        fb::Statement s(conn_->handlePtr(), tr,
-            QStringLiteral("select * from (\n%1\n) keyed where keyed.%2 = ?").arg(sql_.text(), keyField_));
-        QVariantList values = paramValues(s.paramNames());
-        values.last() = key;
-        s.bind(values);
-        s.execute();
-        if (s.fetch())
-            row = s.packedRow();
-    });
-    return row;
+    const int keyCol = keyColumn();
+    QHash<QString, QByteArray> byKey;
+    constexpr int chunk = 200;
+    for (int from = 0; from < keys.size(); from += chunk) {
+        const QVariantList some = keys.mid(from, chunk);
+        conn_->transaction().run([&](unsigned int* tr) {
+            fb::Statement s(conn_->handlePtr(), tr,
+                QStringLiteral("select * from (\n%1\n) keyed where keyed.%2 in (%3)")
+                    .arg(sql_.text(), keyField_,
+                        QStringList(some.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            QVariantList values = paramValues(s.paramNames());
+            for (int i = 0; i < some.size(); ++i)
+                values[values.size() - some.size() + i] = some[i];
+            s.bind(values);
+            s.execute();
+            while (s.fetch()) {
+                const QByteArray row = s.packedRow();
+                byKey.insert(fb::unpackAt(row, keyCol).toString(), row);
+            }
+        });
+    }
+    QVector<QByteArray> rows;
+    for (const QVariant& k : keys)
+        if (auto it = byKey.constFind(k.toString()); it != byKey.constEnd())
+            rows.append(*it);
+    return rows;
 }
 
 void Query::dropCursor()
@@ -738,14 +752,6 @@ QByteArray Query::pack(const Row& row)
 
 Query::Row Query::readRowByKey(const QVariant& key)
 {
-    const QVector<Row> rows = readRowsByKey({ key });
-    return rows.isEmpty() ? Row() : rows.first();
-}
-
-// The table's columns of the rows with these keys, in the keys' order; a key no longer there is
-// left out.
-QVector<Query::Row> Query::readRowsByKey(const QVariantList& keys)
-{
     QStringList cols;
     QVector<int> idx;
     for (Field* f : fieldList_)
@@ -753,34 +759,22 @@ QVector<Query::Row> Query::readRowsByKey(const QVariantList& keys)
             cols << f->columnName();
             idx << f->index();
         }
-    QVector<Row> rows;
-    if (cols.isEmpty() || keys.isEmpty())
-        return rows;
-    QHash<QString, Row> byKey;
-    constexpr int chunk = 200;
-    for (int from = 0; from < keys.size(); from += chunk) {
-        const QVariantList some = keys.mid(from, chunk);
-        conn_->transaction().run([&](unsigned int* tr) {
-            fb::Statement s(conn_->handlePtr(), tr,
-                QStringLiteral("select %1, %2 from %3 where %1 in (%4)")
-                    .arg(keyField_, cols.join(QStringLiteral(", ")), updateTable_,
-                        QStringList(some.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-            s.bind(some);
-            s.execute();
-            while (s.fetch()) {
-                Row row(fieldList_.size());
-                for (int i = 0; i < cols.size(); ++i)
-                    row[idx[i]] = s.value(i + 1);
-                byKey.insert(s.value(0).toString(), row);
-            }
-        });
-    }
-    for (const QVariant& k : keys) {
-        auto it = byKey.constFind(k.toString());
-        if (it != byKey.constEnd())
-            rows.append(*it);
-    }
-    return rows;
+    Row row;
+    if (cols.isEmpty())
+        return row;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr,
+            QStringLiteral("select %1 from %2 where %3 = ?")
+                .arg(cols.join(QStringLiteral(", ")), updateTable_, keyField_));
+        s.bind({ key });
+        s.execute();
+        if (s.fetch()) {
+            row.resize(fieldList_.size());
+            for (int i = 0; i < cols.size(); ++i)
+                row[idx[i]] = s.value(i);
+        }
+    });
+    return row;
 }
 
 void Query::refreshRecord()
@@ -988,10 +982,10 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
     // end with the rows added here until the statement reaches it: no reading of the years before.
     if (cols.size() == 1 && findField(keyField_) && cols[0] == keyColumn() && !(options & PartialKey) && !want.isEmpty()
         && !want[0].isNull()) {
-        const QByteArray row = statementRowByKey(want[0]);
-        if (row.isNull())
+        const QVector<QByteArray> row = statementRowsByKey({ want[0] });
+        if (row.isEmpty())
             return false;
-        rows_.append(row);
+        rows_.append(row.first());
         if (!controlsDisabled_)
             Q_EMIT rowsFetched(int(rows_.size()) - 1, 1);
         return found(int(rows_.size()) - 1, int(rows_.size()));

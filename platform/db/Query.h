@@ -231,7 +231,7 @@ private:
     void readFromCursor(int count);
     void placeFetched(QVector<QByteArray> fetched);
     void dropCursor();
-    QByteArray statementRowByKey(const QVariant& key);
+    QVector<QByteArray> statementRowsByKey(const QVariantList& keys);
     int keyColumn();
     void setState(State s);
     void moveTo(int row);
@@ -240,7 +240,6 @@ private:
     void masterMoved();
     QVariantList paramValues(const QStringList& names) const;
     Row readRowByKey(const QVariant& key);
-    QVector<Row> readRowsByKey(const QVariantList& keys);
     std::unique_ptr<Cursor> openCursor(const QString& sql);
     QVariant cell(int row, int column) const;
     Row unpack(int row) const;
