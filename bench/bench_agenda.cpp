@@ -196,21 +196,31 @@ int main(int argc, char** argv)
         std::printf("  %-44s %9.1f ms\n", "of which the scheduler reading the rows", storageMs);
         if (p.from.isValid() || !rows)
             continue;
-        // Memory each held row costs: what the scheduler frees when it lets go of the rows, then
-        // what the dataset frees when it closes (the scheduler shares the dataset's rows).
-        const qint64 held = bench::heapBytes();
-        agenda->cxSchedulerDBStorage1->setDataSource(nullptr);
-        const qint64 withoutScheduler = bench::heapBytes();
-        Fcrm->Qagenda->close();
-        const qint64 closed = bench::heapBytes();
-        const char* which = p.all ? "every date" : "default period";
-        std::printf("memory per held row, %-25s %9.0f bytes per row\n",
-            qPrintable(QStringLiteral("%1, dataset").arg(QLatin1String(which))),
-            double(withoutScheduler - closed) / rows);
-        std::printf("memory per held row, %-25s %9.0f bytes per row\n",
-            qPrintable(QStringLiteral("%1, scheduler").arg(QLatin1String(which))),
-            double(held - withoutScheduler) / rows);
-        ui::guarded([&] { agenda->cxButton5Click(); });
+        // Memory each held row costs: a dataset of its own on the same statement, opened from
+        // nothing, then a scheduler storage over it (it shares the dataset's rows).
+        {
+            const qint64 before = bench::heapBytes();
+            db::Query q(c.get());
+            q.sql().add(sql);
+            for (int i = 0; i < params.size(); ++i)
+                q.setParam(i ? QStringLiteral("data2") : QStringLiteral("data1"), params[i]);
+            q.open();
+            const qint64 opened = bench::heapBytes();
+            db::DataSource ds(&q);
+            sched::Storage storage;
+            storage.setDataSource(&ds);
+            const qint64 read = bench::heapBytes();
+            qint64 packed = 0;
+            for (int r = 0; r < q.rowCount(); ++r)
+                packed += q.packedRow(r).size();
+            const QString which = QLatin1String(p.all ? "every date" : "default period");
+            auto line = [&](const QString& what, double bytes) {
+                std::printf("memory per held row, %-25s %9.0f bytes per row\n", qPrintable(which + what), bytes / rows);
+            };
+            line(QStringLiteral(", dataset"), double(opened - before));
+            line(QStringLiteral(", its packed cells"), double(packed));
+            line(QStringLiteral(", scheduler"), double(read - opened));
+        }
     }
 
     // The refresh (F5) on the default period.
