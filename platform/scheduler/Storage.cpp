@@ -2,6 +2,7 @@
 
 #include "db/Fb.h"
 #include "db/Query.h"
+#include "ui/Guard.h"
 
 #include <QScopeGuard>
 #include <QVarLengthArray>
@@ -254,12 +255,12 @@ QVector<Event> Storage::events() const
 void Storage::fullRefresh()
 {
     db::Query* q = source_ ? source_->dataset() : nullptr;
-    // Every event of the period shows, not only the rows a grid has looked at. A failing read
-    // leaves the events as they were.
+    // Every event of the period shows, not only the rows a grid has looked at. This runs from the
+    // dataset's signals: a failing read shows its message here and the rows already held show.
     if (q && q->active() && !q->allFetched()) {
         reading_ = true;
         auto done = qScopeGuard([this] { reading_ = false; });
-        q->fetchAll();
+        ui::guarded([q] { q->fetchAll(); });
     }
     items_.clear();
     items_.squeeze();
