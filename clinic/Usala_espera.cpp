@@ -773,8 +773,11 @@ void TFsala_espera::Button1Click()
     Qpacientes->sql().add(QStringLiteral(
         "Select distinct a.num_paciente,b.nome,max(a.hora) as hora_entrada,cast(c.datahora_inicio as time) as "
         "hora_consulta,c.consulta_concluida,c.datahora_inicio,d.descricao as grupo from Sala_espera a"));
+    // Only arrivals with a booking that day are listed (the booking's conditions below), so the
+    // booking is joined as an inner join; matched by number without the patient index, both sides
+    // are read by the day and joined by hashing, not through every booking of each patient's years.
+    Qpacientes->sql().add(QStringLiteral("inner join agenda c on (c.num_paciente+0=a.num_paciente+0)"));
     Qpacientes->sql().add(QStringLiteral("left outer join paciente b on (a.num_paciente=b.num_paciente)"));
-    Qpacientes->sql().add(QStringLiteral("left outer join agenda c on (c.num_paciente=a.num_paciente)"));
     Qpacientes->sql().add(QStringLiteral("left outer join grupo d on (d.id=b.cod_grupo)"));
     Qpacientes->sql().add(QStringLiteral("where data=:data and a.entrada=1 and cast(c.datahora_inicio as date)=:data"));
     // The same day as a range of the start's index: the patients' bookings of other days are not read.
