@@ -75,13 +75,6 @@ QPixmap banner()
     return pm;
 }
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 TFenvio_sms::TFenvio_sms(QWidget* parent)
@@ -121,11 +114,11 @@ TFenvio_sms::TFenvio_sms(QWidget* parent)
     dxtexto->setObjectName(QStringLiteral("dxtexto"));
     dxtexto->setTabChangesFocus(true);
     dxtexto->setFixedHeight(3 * dxtexto->fontMetrics().lineSpacing() + 12);
-    grid->addWidget(caption(QStringLiteral("De"), Panel1), 0, 0);
+    grid->addWidget(ui::caption(QStringLiteral("De"), Panel1), 0, 0);
     grid->addWidget(dxde, 0, 1);
-    grid->addWidget(caption(QStringLiteral("Para"), Panel1), 1, 0);
+    grid->addWidget(ui::caption(QStringLiteral("Para"), Panel1), 1, 0);
     grid->addWidget(dxpara, 1, 1);
-    grid->addWidget(caption(QStringLiteral("Texto"), Panel1), 2, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addWidget(ui::caption(QStringLiteral("Texto"), Panel1), 2, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addWidget(dxtexto, 2, 1);
 
     auto* row = new QHBoxLayout;

@@ -199,10 +199,7 @@ TFmarcacao::TFmarcacao(QWidget* parent)
     ui::markWindow(this, QStringLiteral("Fmarcacao"));
     Fmarcacao = this;
     setWindowTitle(QStringLiteral("Marcação"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    ui::paintWhite(this);
 
     db::Connection* c = Fpai->IBODatabase1;
     Qutilizador = new db::Query(c, this);

@@ -279,13 +279,6 @@ QToolButton* pictureButton(
     return b;
 }
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- the card
@@ -495,60 +488,60 @@ void TFpaciente::buildUi()
     nameRow->addWidget(cxnum_paciente);
     nameRow->addWidget(cxDBTextEdit1, 1);
     int r = 0;
-    g->addWidget(caption(QStringLiteral("Nome"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Nome"), panel), r, 0);
     g->addLayout(nameRow, r, 1, 1, 3);
-    g->addWidget(caption(QStringLiteral("Nº Processo"), panel), r, 4);
+    g->addWidget(ui::caption(QStringLiteral("Nº Processo"), panel), r, 4);
     g->addWidget(cxnum_processo, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("Morada"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Morada"), panel), r, 0);
     g->addWidget(cxmorada, r, 1, 1, 3);
-    g->addWidget(caption(QStringLiteral("Data Registo"), panel), r, 4);
+    g->addWidget(ui::caption(QStringLiteral("Data Registo"), panel), r, 4);
     g->addWidget(cxdata_registo, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("Cód. Postal"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Cód. Postal"), panel), r, 0);
     g->addWidget(cxcod_postal, r, 1);
-    g->addWidget(caption(QStringLiteral("Localidade"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Localidade"), panel), r, 2);
     g->addWidget(cxlocalidade, r, 3);
-    g->addWidget(caption(QStringLiteral("Data Nasc."), panel), r, 4);
+    g->addWidget(ui::caption(QStringLiteral("Data Nasc."), panel), r, 4);
     g->addWidget(cxdata_nascimento, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("Contacto 1"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Contacto 1"), panel), r, 0);
     g->addWidget(cxcontacto1, r, 1);
-    g->addWidget(caption(QStringLiteral("Contacto 2"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Contacto 2"), panel), r, 2);
     g->addWidget(cxcontacto2, r, 3);
     g->addWidget(Label16, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("Familiar"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Familiar"), panel), r, 0);
     g->addWidget(cxfamiliar, r, 1);
-    g->addWidget(caption(QStringLiteral("Contacto"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Contacto"), panel), r, 2);
     g->addWidget(cxcontacto_familiar, r, 3);
     g->addWidget(cxregra, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("E-mail"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("E-mail"), panel), r, 0);
     g->addWidget(cxemail, r, 1, 1, 3);
     g->addWidget(cxreceber_newsletter, r, 5);
     ++r;
-    g->addWidget(caption(QStringLiteral("Profissão"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Profissão"), panel), r, 0);
     g->addWidget(cxprofissao, r, 1);
-    g->addWidget(caption(QStringLiteral("Contribuinte"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Contribuinte"), panel), r, 2);
     g->addWidget(cxcontribuinte, r, 3);
     g->addWidget(cxsexo, r, 4, 2, 2);
     ++r;
-    g->addWidget(caption(QStringLiteral("Nº CC"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Nº CC"), panel), r, 0);
     g->addWidget(cxnum_bi, r, 1);
-    g->addWidget(caption(QStringLiteral("Nº Utente"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Nº Utente"), panel), r, 2);
     g->addWidget(cxcartao_utente, r, 3);
     ++r;
-    g->addWidget(caption(QStringLiteral("Subsistema"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Subsistema"), panel), r, 0);
     g->addWidget(cxsubsistema, r, 1);
-    g->addWidget(caption(QStringLiteral("Nº Beneficiário"), panel), r, 2);
+    g->addWidget(ui::caption(QStringLiteral("Nº Beneficiário"), panel), r, 2);
     g->addWidget(cxnum_beneficiario, r, 3);
-    auto* notas = caption(QStringLiteral("Notas"), panel);
+    auto* notas = ui::caption(QStringLiteral("Notas"), panel);
     notas->setAlignment(Qt::AlignRight | Qt::AlignTop);
     g->addWidget(notas, r, 4);
     g->addWidget(cxDBMemo1, r, 5, 2, 1);
     ++r;
-    g->addWidget(caption(QStringLiteral("Encaminhado por"), panel), r, 0);
+    g->addWidget(ui::caption(QStringLiteral("Encaminhado por"), panel), r, 0);
     g->addWidget(cxencaminhado_por, r, 1, 1, 3);
     ++r;
     auto* photo = new QVBoxLayout;

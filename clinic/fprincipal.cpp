@@ -3,6 +3,7 @@
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/SideBar.h"
+#include "ui/Styles.h"
 #include "ui/Windows.h"
 
 #include <QApplication>
@@ -74,14 +75,6 @@ QFont fontOf(const char* family, int points, bool bold = false)
     QFont f(QString::fromLatin1(family), points);
     f.setBold(bold);
     return f;
-}
-
-void paintWhite(QWidget* w)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
 }
 
 QFrame* titleStrip(QWidget* parent, const QString& name, const QString& caption)
@@ -159,7 +152,7 @@ TFpai::TFpai(QWidget* parent)
     setWindowIcon(QIcon(QStringLiteral(":/clinic/tavomera.png")));
     setMinimumSize(800, 600);
     setFont(fontOf("Tahoma", 8));
-    paintWhite(this);
+    ui::paintWhite(this);
 
     IBODatabase1 = new db::Connection(this); // reads ini.ini before each attempt to connect
     IBODatabase1->setObjectName(QStringLiteral("IBODatabase1"));
@@ -311,7 +304,7 @@ void TFpai::buildLoginPanel()
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::NoFrame);
     Panel1->setGeometry(0, 0, 514, 265);
-    paintWhite(Panel1);
+    ui::paintWhite(Panel1);
     dropShadow(Panel1);
 
     Image1 = new QLabel(Panel1);

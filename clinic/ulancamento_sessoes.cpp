@@ -67,13 +67,6 @@ QPixmap gearPicture()
     return pm;
 }
 
-QLabel* caption(const QString& text, QWidget* parent)
-{
-    auto* l = new QLabel(text, parent);
-    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return l;
-}
-
 } // namespace
 
 bool askToSaveBeforeClosing(db::Query& q)
@@ -175,7 +168,7 @@ TFsessoes::TFsessoes(QWidget* parent)
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(cxDBTextEdit1);
     nameRow->addWidget(cxDBTextEdit2, 1);
-    grid->addWidget(caption(QStringLiteral("Nome "), this), 0, 0);
+    grid->addWidget(ui::caption(QStringLiteral("Nome "), this), 0, 0);
     grid->addLayout(nameRow, 0, 1, 1, 5);
 
     cxDBLookupComboBox1 = new ui::DBLookupCombo(this);
@@ -190,20 +183,20 @@ TFsessoes::TFsessoes(QWidget* parent)
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(cxDBLookupComboBox1, 1);
     groupRow->addWidget(Image6);
-    grid->addWidget(caption(QStringLiteral("Grupo"), this), 1, 0);
+    grid->addWidget(ui::caption(QStringLiteral("Grupo"), this), 1, 0);
     grid->addLayout(groupRow, 1, 1);
     cxDBSpinEdit1 = number(QStringLiteral("cxDBSpinEdit1"), QStringLiteral("NUM_SESSOES"), false);
-    grid->addWidget(caption(QStringLiteral("Nº sessões"), this), 1, 2);
+    grid->addWidget(ui::caption(QStringLiteral("Nº sessões"), this), 1, 2);
     grid->addWidget(cxDBSpinEdit1, 1, 3);
     cxDBSpinEdit2 = number(QStringLiteral("cxDBSpinEdit2"), QStringLiteral("SESSOES_UTILIZADAS"), true);
-    grid->addWidget(caption(QStringLiteral("Sessões utilizadas"), this), 1, 4);
+    grid->addWidget(ui::caption(QStringLiteral("Sessões utilizadas"), this), 1, 4);
     grid->addWidget(cxDBSpinEdit2, 1, 5);
 
     cxDBTextEdit3 = edit(QStringLiteral("cxDBTextEdit3"), QStringLiteral("UTILIZADOR_ORIGEM"), true);
-    grid->addWidget(caption(QStringLiteral("Utilizador Origem"), this), 2, 0);
+    grid->addWidget(ui::caption(QStringLiteral("Utilizador Origem"), this), 2, 0);
     grid->addWidget(cxDBTextEdit3, 2, 1);
     cxDBTextEdit4 = edit(QStringLiteral("cxDBTextEdit4"), QStringLiteral("UTILIZADOR"), true);
-    grid->addWidget(caption(QStringLiteral("Utilizador"), this), 2, 2);
+    grid->addWidget(ui::caption(QStringLiteral("Utilizador"), this), 2, 2);
     grid->addWidget(cxDBTextEdit4, 2, 3, 1, 2);
     cxaprovado = check(QStringLiteral("cxaprovado"), QStringLiteral("Aprovado"), QStringLiteral("VALIDADO"));
     grid->addWidget(cxaprovado, 2, 5);

@@ -2,6 +2,7 @@
 
 #include "Look.h"
 #include "ui/Guard.h"
+#include "ui/Styles.h"
 #include "ui/Windows.h"
 #include "uprincipal.h"
 
@@ -29,10 +30,7 @@ TFconfig::TFconfig(QWidget* parent)
     ui::markWindow(this, QStringLiteral("Fconfig"));
     setWindowTitle(QString());
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    ui::paintWhite(this);
     setFixedSize(486, 188);
 
     Image1 = new QLabel(this);

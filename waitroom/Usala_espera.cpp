@@ -4,6 +4,7 @@
 #include "Umensagem.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/Styles.h"
 #include "ui/Windows.h"
 #include "uprincipal.h"
 
@@ -82,10 +83,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     ui::markWindow(this, QStringLiteral("Fsala_espera"));
     setWindowTitle(QString());
     setModal(true);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    ui::paintWhite(this);
     setFixedSize(696, 495);
 
     db::Connection* conn = Fprincipal->IBODatabase1;

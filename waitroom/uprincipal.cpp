@@ -6,6 +6,7 @@
 #include "Usala_espera.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/Styles.h"
 #include "ui/Windows.h"
 
 #include <QComboBox>
@@ -29,10 +30,7 @@ TFprincipal::TFprincipal(QWidget* parent)
 {
     ui::markWindow(this, QStringLiteral("Fprincipal"));
     setWindowTitle(QString());
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    setPalette(pal);
+    ui::paintWhite(this);
     resize(1024, 768);
 
     IBODatabase1 = new db::Connection(this); // reads ini.ini before each attempt to connect
@@ -52,8 +50,7 @@ TFprincipal::TFprincipal(QWidget* parent)
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setGeometry(0, 0, 514, 265);
-    Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(pal);
+    ui::paintWhite(Panel1);
     Panel1->setFrameShape(QFrame::NoFrame);
 
     Image1 = new QLabel(Panel1);

@@ -2,6 +2,7 @@
 
 #include "DBGrid.h"
 
+#include <QLabel>
 #include <QPalette>
 #include <QWidget>
 
@@ -67,6 +68,21 @@ const Style& cxStyle(int n)
     if (n < 1 || n >= int(t.size()))
         return empty;
     return t[size_t(n)];
+}
+
+void paintWhite(QWidget* w)
+{
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    w->setPalette(p);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return l;
 }
 
 void applyStyle(QWidget* w, const Style& s)

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <optional>
 
+class QLabel;
+class QString;
 class QWidget;
 
 namespace ui
@@ -23,6 +25,10 @@ const Style& cxStyle(int n);
 
 // Paints a widget (or container) with a style: background, text colour and font.
 void applyStyle(QWidget* w, const Style& s);
+// The white ground of a window or panel.
+void paintWhite(QWidget* w);
+// A field's caption, right-aligned against its editor.
+QLabel* caption(const QString& text, QWidget* parent);
 
 // The parts of a grid a style sheet colours.
 struct GridStyleSheet {
