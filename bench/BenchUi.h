@@ -4,6 +4,9 @@
 #include "ui/Dialogs.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 namespace bench
@@ -27,6 +30,17 @@ inline int& answerBoxes(bool yes)
     });
     ui::setModalDriver([](QDialog&) { return 0; });
     return shown;
+}
+
+// The programs read the database's location from ini.ini in the working directory: written into
+// `work`, which becomes the working directory.
+inline void workIn(const QTemporaryDir& work, const QString& location)
+{
+    QFile ini(work.filePath(QStringLiteral("ini.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write("CAMINHO_BD\r\n" + location.toUtf8() + "\r\n");
+    ini.close();
+    QDir::setCurrent(work.path());
 }
 
 } // namespace bench

@@ -114,12 +114,7 @@ int main(int argc, char** argv)
     c->execute(QStringLiteral("insert into feriados (id, descricao, data) values (0, 'Feriado', ?)"), { painted });
 
     QTemporaryDir work;
-    {
-        QFile ini(work.filePath(QStringLiteral("ini.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("CAMINHO_BD\r\n" + c->databaseName.toUtf8() + "\r\n");
-    }
-    QDir::setCurrent(work.path());
+    bench::workIn(work, c->databaseName);
 
     auto* main = new clinic::TFpai;
     main->resize(1280, 1000);

@@ -133,12 +133,7 @@ int main(int argc, char** argv)
         qPrintable(lastStart.toString()));
 
     QTemporaryDir work;
-    {
-        QFile ini(work.filePath(QStringLiteral("ini.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("CAMINHO_BD\r\n" + c->databaseName.toUtf8() + "\r\n");
-    }
-    QDir::setCurrent(work.path());
+    bench::workIn(work, c->databaseName);
 
     auto* main = new clinic::TFpai;
     main->show();

@@ -78,12 +78,7 @@ int main(int argc, char** argv)
         std::printf("%d patients seeded in %.1f s\n", patients, t.elapsed() / 1000.0);
     }
     QTemporaryDir work;
-    {
-        QFile ini(work.filePath(QStringLiteral("ini.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("CAMINHO_BD\r\n" + c->databaseName.toUtf8() + "\r\n");
-    }
-    QDir::setCurrent(work.path());
+    bench::workIn(work, c->databaseName);
 
     auto* main = new clinic::TFpai;
     main->resize(1280, 900);

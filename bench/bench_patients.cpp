@@ -62,12 +62,7 @@ int main(int argc, char** argv)
     const QString path = c->databaseName;
 
     QTemporaryDir work;
-    {
-        QFile ini(work.filePath(QStringLiteral("ini.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("CAMINHO_BD\r\n" + path.toUtf8() + "\r\n");
-    }
-    QDir::setCurrent(work.path());
+    bench::workIn(work, path);
 
     auto* main = new clinic::TFpai;
     main->resize(1280, 900);

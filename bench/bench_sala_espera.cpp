@@ -142,12 +142,7 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir work;
-    {
-        QFile ini(work.filePath(QStringLiteral("ini.ini")));
-        ini.open(QIODevice::WriteOnly);
-        ini.write("CAMINHO_BD\r\n" + c->databaseName.toUtf8() + "\r\n");
-    }
-    QDir::setCurrent(work.path());
+    bench::workIn(work, c->databaseName);
 
     // The main window with its user list: the first user (an administrator) is the current row.
     auto* main = new clinic::TFpai;
