@@ -20,6 +20,21 @@ QPixmap blankTile(const QColor& colour)
     return pm;
 }
 
+QPixmap printerPicture()
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+    p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+    p.drawRoundedRect(QRectF(3, 11, 26, 13), 3, 3);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(9, 3, 14, 10));
+    p.drawRect(QRectF(9, 19, 14, 10));
+    return pm;
+}
+
 QIcon tile(const QString& sign, const QColor& colour)
 {
     QPixmap pm = blankTile(colour);

@@ -1,5 +1,7 @@
 #include "Uconsulta.h"
 
+#include "Pictures.h"
+
 #include "RecordBand.h"
 #include "ReportPrinting.h"
 #include "Ucrm.h"
@@ -270,20 +272,8 @@ TFconsulta::TFconsulta(QWidget* parent)
     cxButton7 = new QToolButton(bottom);
     cxButton7->setObjectName(QStringLiteral("cxButton7"));
     cxButton7->setToolTip(QStringLiteral("Imprimir"));
-    {
-        QPixmap pm(32, 32);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-        p.drawRoundedRect(QRectF(3, 11, 26, 13), 3, 3);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(9, 3, 14, 10));
-        p.drawRect(QRectF(9, 19, 14, 10));
-        cxButton7->setIcon(QIcon(pm));
-        cxButton7->setIconSize(QSize(32, 32));
-    }
+    cxButton7->setIcon(QIcon(printerPicture()));
+    cxButton7->setIconSize(QSize(32, 32));
     cxButton7->setAutoRaise(true);
     toolbar->addButton(cxButton7);
     connect(cxButton7, &QToolButton::clicked, this, [this] { ui::guarded([this] { cxButton7Click(); }); });

@@ -41,21 +41,6 @@ QPixmap banner(int w, int h)
     return pm;
 }
 
-QPixmap printPicture()
-{
-    QPixmap pm(40, 40);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-    p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-    p.drawRoundedRect(QRectF(4, 14, 32, 16), 3, 3);
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(11, 4, 18, 12));
-    p.drawRect(QRectF(11, 24, 18, 12));
-    return pm;
-}
-
 void setLinks()
 {
     PatientCardLinks::pathologyListing = [] {
@@ -121,7 +106,7 @@ TFlistagem_lesao::TFlistagem_lesao(QWidget* parent)
 
     cxButton7 = new QToolButton(this);
     cxButton7->setObjectName(QStringLiteral("cxButton7"));
-    cxButton7->setIcon(QIcon(printPicture()));
+    cxButton7->setIcon(QIcon(printerPicture()));
     cxButton7->setIconSize(QSize(32, 32));
     cxButton7->setToolTip(QStringLiteral("Imprimir"));
     cxButton7->setGeometry(155, 143, 42, 42);
