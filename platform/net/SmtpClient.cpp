@@ -91,11 +91,16 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     }
     if (!d->curl)
         d->curl = curl_easy_init();
-    if (!d->curl)
+    // The address is built from its parts, so a host setting cannot carry a login into it; the
+    // login and password go only through their own options and so appear in no text.
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+    if (!d->curl || !url || curl_url_set(url.get(), CURLUPART_SCHEME, "smtp", 0) != CURLUE_OK)
         throw SmtpError("Falha no envio do e-mail: sem memória para a ligação.");
     CURL* c = d->curl;
-
-    const QByteArray url = (QStringLiteral("smtp://%1:%2").arg(s.host).arg(s.port)).toUtf8();
+    if (curl_url_set(url.get(), CURLUPART_HOST, s.host.toUtf8().constData(), 0) != CURLUE_OK)
+        throw SmtpError("O endereço do servidor de correio não é válido.");
+    if (curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(s.port).constData(), 0) != CURLUE_OK)
+        throw SmtpError(reason(CURLE_COULDNT_CONNECT, s.host, s.port).toStdString());
     const QByteArray from = "<" + envelopeFrom.toUtf8() + ">";
     const QByteArray login = s.login.toUtf8();
     const QByteArray password = s.password.toUtf8();
@@ -106,7 +111,7 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     Upload up { &data };
     char errbuf[CURL_ERROR_SIZE] = { 0 };
 
-    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -134,6 +139,7 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     long response = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
+    curl_easy_setopt(c, CURLOPT_CURLU, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(rcpt);
     if (rc == CURLE_OK)
@@ -145,10 +151,6 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     QString detail = QString::fromUtf8(errbuf).trimmed();
     if (detail.isEmpty())
         detail = QString::fromUtf8(curl_easy_strerror(rc));
-    if (!s.login.isEmpty())
-        detail.replace(s.login, QStringLiteral("***"));
-    if (!s.password.isEmpty())
-        detail.replace(s.password, QStringLiteral("***"));
     QString text = reason(rc, s.host, s.port);
     if (response > 0)
         detail += QStringLiteral(" (resposta %1)").arg(response);

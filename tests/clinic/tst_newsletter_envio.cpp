@@ -28,7 +28,8 @@ namespace
 {
 
 struct Clinic : testing::MainSession {
-    void setUp(const SmtpServer& server, const QString& ssl, const QVariantMap& newsletter)
+    void setUp(const SmtpServer& server, const QString& ssl, const QVariantMap& newsletter,
+        const QString& password = QStringLiteral("segredo"))
     {
         dbPath = testing::TestDb::freshCopy();
         try {
@@ -39,8 +40,8 @@ struct Clinic : testing::MainSession {
                                "ver_newsletter) values (1, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, 1, 1, 1)"));
             c->execute(QStringLiteral("insert into email_utilizador (id, cod_utilizador, email, host, porta_smtp, "
                                       "user_email, password_mail, ssl) values (0, 1, 'ana@clinica.pt', 'localhost', "
-                                      "?, 'ana.user', 'segredo', ?)"),
-                { server.port(), ssl.isEmpty() ? QVariant() : QVariant(ssl.toInt()) });
+                                      "?, 'ana.user', ?, ?)"),
+                { server.port(), password, ssl.isEmpty() ? QVariant() : QVariant(ssl.toInt()) });
             const char* emails[] = { "a@exemplo.pt", "b@exemplo.pt, b2@exemplo.pt", "c@exemplo.pt" };
             for (int n = 1; n <= 3; ++n)
                 c->execute(QStringLiteral("insert into paciente (num_paciente, nome, email, receber_newsletter, "
@@ -226,18 +227,38 @@ private Q_SLOTS:
         QVERIFY(!Fnewsletter->Qdados_newsletter->active());
     }
 
-    void secureRunRefusesAnUnverifiedServer()
+    // A server whose certificate cannot be verified, or that offers no STARTTLS, gets nothing and
+    // the window stays; the error shows the library's own words whole, even with a one-letter
+    // password, and names no login.
+    void secureRunRefusesAnUnsafeServer_data()
     {
-        SmtpServer server({ certs.path() + QStringLiteral("/other/cert.pem"),
-            certs.path() + QStringLiteral("/other/key.pem"), {}, {}, {} });
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("unverified certificate") << true << QStringLiteral("segredo") << QStringLiteral("certificate");
+        QTest::newRow("no STARTTLS") << false << QStringLiteral("p") << QStringLiteral("STARTTLS not supported.");
+    }
+    void secureRunRefusesAnUnsafeServer()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, password);
+        QFETCH(QString, detail);
+        SmtpServer server(tls ? SmtpServer::Options { certs.path() + QStringLiteral("/other/cert.pem"),
+                              certs.path() + QStringLiteral("/other/key.pem"), {}, {}, {} }
+                              : SmtpServer::Options {});
         QVERIFY(server.started());
-        k.setUp(server, QStringLiteral("1"), imagem(QStringLiteral("1")));
+        k.setUp(server, QStringLiteral("1"), imagem(QStringLiteral("1")), password);
         clinic::TFnewsletter* before = Fnewsletter;
         filter(3);
         script->setLenient(true);
         script->expect(BoxKind::Information, QStringLiteral("Deseja enviar esta newsletter?"), true);
         Fnewsletter->cxButton15->click();
-        QVERIFY(!script->texts().contains(QStringLiteral("Newsletter enviada com sucesso!!")));
+        const QStringList texts = script->texts();
+        QVERIFY(!texts.contains(QStringLiteral("Newsletter enviada com sucesso!!")));
+        const QString error = texts.last();
+        QVERIFY2(error.contains(detail) && !error.contains(QLatin1Char('*')), qPrintable(error));
+        QVERIFY2(
+            !error.contains(QStringLiteral("ana@")) && !error.contains(QStringLiteral("ana.user")), qPrintable(error));
         QVERIFY(server.messages().isEmpty());
         QCOMPARE(Fnewsletter, before);
     }

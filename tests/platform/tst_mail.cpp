@@ -255,6 +255,52 @@ private Q_SLOTS:
         }
     }
 
+    // Credentials never reach a text, so the server's and the library's own words stay whole: a
+    // one-letter password or login is not blotted out of them, and no address carries a login.
+    void errorsKeepTheirTextAndNoSecret_data()
+    {
+        QTest::addColumn<bool>("guarded");
+        QTest::addColumn<bool>("secure");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        const QString local = QStringLiteral("127.0.0.1");
+        QTest::newRow("STARTTLS refused") << false << true << local << QStringLiteral("u") << QStringLiteral("p")
+                                          << QStringLiteral("STARTTLS not supported");
+        QTest::newRow("login refused") << true << false << local << QStringLiteral("a") << QStringLiteral("e")
+                                       << QStringLiteral("Login denied");
+        QTest::newRow("login in the host")
+            << false << false << QStringLiteral("u:p@127.0.0.1") << QStringLiteral("u") << QStringLiteral("p")
+            << QStringLiteral("O endereço do servidor de correio não é válido.");
+    }
+    void errorsKeepTheirTextAndNoSecret()
+    {
+        QFETCH(bool, guarded);
+        QFETCH(bool, secure);
+        QFETCH(QString, host);
+        QFETCH(QString, login);
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        SmtpServer server(guarded
+                ? SmtpServer::Options { {}, {}, QStringLiteral("clinica"), QStringLiteral("segredo"), {} }
+                : SmtpServer::Options {});
+        QVERIFY(server.started());
+        auto s = settingsFor(server);
+        s.host = host;
+        s.secure = secure;
+        s.login = login;
+        s.password = password;
+        net::MailMessage m = sample();
+        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("x") };
+        net::SmtpClient client(s);
+        const QString error = sendError(client, m);
+        QVERIFY2(error.contains(expected), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1Char('*')), qPrintable(error));
+        QVERIFY2(!error.contains(QLatin1Char('@')) && !error.contains(QStringLiteral("://")), qPrintable(error));
+        QVERIFY(server.messages().isEmpty());
+    }
+
     // A refused recipient fails that message with the server's reply; a dead port fails at once.
     void failuresAreClearErrors()
     {
