@@ -1,5 +1,6 @@
 #include "fprincipal.h"
 
+#include "net/SmsGateway.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
 #include "ui/SideBar.h"
@@ -154,6 +155,8 @@ TFpai::TFpai(QWidget* parent)
     setFont(fontOf("Tahoma", 8));
     ui::paintWhite(this);
 
+    // Where the program runs may name its own SMS gateway; the build's address is the default.
+    net::readSmsGatewayFromEnvironment();
     IBODatabase1 = new db::Connection(this); // reads ini.ini before each attempt to connect
     IBODatabase1->setObjectName(QStringLiteral("IBODatabase1"));
 

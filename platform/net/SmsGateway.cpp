@@ -11,6 +11,12 @@ QString& overrideBase()
     return base;
 }
 
+QString& environmentBase()
+{
+    static QString base;
+    return base;
+}
+
 QString& overridePageHost()
 {
     static QString host;
@@ -32,7 +38,16 @@ QByteArray encoded(const QString& value)
 
 QString smsGatewayBase()
 {
-    return withoutTrailingSlash(overrideBase().isEmpty() ? QStringLiteral(TAVOMERA_SMS_GATEWAY) : overrideBase());
+    if (!overrideBase().isEmpty())
+        return withoutTrailingSlash(overrideBase());
+    if (!environmentBase().isEmpty())
+        return withoutTrailingSlash(environmentBase());
+    return withoutTrailingSlash(QStringLiteral(TAVOMERA_SMS_GATEWAY));
+}
+
+void readSmsGatewayFromEnvironment()
+{
+    environmentBase() = qEnvironmentVariable("TAVOMERA_SMS_GATEWAY").trimmed();
 }
 
 void setSmsGatewayBase(const QString& base)

@@ -11,11 +11,14 @@ namespace net
 // The one request format of the SMS gateway, shared by the booking confirmation, the single SMS
 // and the campaigns.
 
-// Base address (scheme and host, no trailing slash): the build option TAVOMERA_SMS_GATEWAY unless
-// an override is set.
+// Base address (scheme and host, no trailing slash): an override if set, else the one read from
+// the environment at start-up, else the build option TAVOMERA_SMS_GATEWAY.
 QString smsGatewayBase();
+// Reads the environment variable TAVOMERA_SMS_GATEWAY, so a clinic names its gateway without
+// rebuilding; unset or blank, the build option stands. The main window reads it when created.
+void readSmsGatewayFromEnvironment();
 // Replaces the base address for this run (tests point it at their local server); empty restores
-// the build option.
+// the address from the environment or the build.
 void setSmsGatewayBase(const QString& base);
 
 // The gateway provider's public page for sending an SMS by hand: the build option

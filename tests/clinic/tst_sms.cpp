@@ -188,6 +188,43 @@ private Q_SLOTS:
         gateway.reset();
         net::setSmsGatewayBase(QString());
         net::setSmsPublicPageHost(QString());
+        qunsetenv("TAVOMERA_SMS_GATEWAY");
+        net::readSmsGatewayFromEnvironment();
+    }
+
+    // The gateway named in the environment when the program starts gets the message; unset or
+    // blank, the build's address stands.
+    void gatewayFromEnvironment_data()
+    {
+        QTest::addColumn<QString>("value"); // %1: the local gateway's address
+        QTest::addColumn<bool>("set");
+        QTest::newRow("address with blanks and a slash") << " %1/ " << true;
+        QTest::newRow("blank") << "  " << true;
+        QTest::newRow("unset") << "" << false;
+    }
+    void gatewayFromEnvironment()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, set);
+        net::setSmsGatewayBase(QString());
+        if (set)
+            qputenv("TAVOMERA_SMS_GATEWAY", value.arg(gateway->baseUrl()).toUtf8());
+        else
+            qunsetenv("TAVOMERA_SMS_GATEWAY");
+        k.setUp();
+        if (!value.contains(QLatin1String("%1"))) {
+            QCOMPARE(net::smsGatewayBase(), QStringLiteral(TAVOMERA_SMS_GATEWAY));
+            return;
+        }
+        QCOMPARE(net::smsGatewayBase(), gateway->baseUrl());
+        DialogScript boxes;
+        boxes.expect(BoxKind::Information, enviado);
+        ModalQueue modals;
+        onSms(modals, [](TFenvio_sms& s) { send(s, QStringLiteral("912345678"), QStringLiteral("Bom dia")); });
+        QVERIFY(ui::guarded([] { clinic::PatientCardLinks::singleSms(QStringLiteral("Clínica"), QString()); }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(gateway->requests().size(), 1);
+        QCOMPARE(gateway->requests().first().value("text"), QStringLiteral("Bom dia"));
     }
 
     // ---- single SMS
