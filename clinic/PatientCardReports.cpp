@@ -99,11 +99,12 @@ bool clinicalHistoryReport()
     if (inserting)
         patient = shown();
     // One row away and back: the patient list's after-scroll rules run again before printing.
-    if (crm().recNo() == crm().recordCount()) {
+    // Whether this is the last row is asked of the next one, not of a count of every patient.
+    crm().next();
+    if (crm().eof()) {
         crm().prior();
         crm().next();
     } else {
-        crm().next();
         crm().prior();
     }
     const QVariant now = shown();

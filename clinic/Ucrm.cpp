@@ -155,6 +155,10 @@ TFcrm::TFcrm(QWidget* parent)
 
     Qcrm = new db::Query(c, this);
     Qcrm->setObjectName(QStringLiteral("Qcrm"));
+    // Every patient of the clinic: the list shows its first rows at once and reads the rest as it
+    // is scrolled; a patient sought by number is read by his number. The export, the typed search
+    // and the last-row picture read the rest first.
+    Qcrm->setFetchOnDemand(true);
     Ds_Crm = new db::DataSource(Qcrm, this);
     Ds_Crm->autoEdit = false;
     Qcrm->events.beforeInsert = [this](db::Query&) { QcrmBeforeInsert(); };

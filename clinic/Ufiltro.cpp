@@ -97,6 +97,8 @@ TFfiltro::TFfiltro(QWidget* parent)
     Qcrm = new db::Query(c, this);
     Qcrm->setObjectName(QStringLiteral("Qcrm"));
     Qcrm->setReadOnly(true);
+    // A filter may match every patient: the grid shows the first rows and reads on as it scrolls.
+    Qcrm->setFetchOnDemand(true);
     Ds_crm = new db::DataSource(Qcrm, this);
     Ds_crm->autoEdit = false;
     Qgrupo = new db::Query(c, this);

@@ -158,6 +158,9 @@ TFnewsletter::TFnewsletter(QWidget* parent)
     Qhistorico_cliente = new db::Query(c, this);
     Qhistorico_cliente->setObjectName(QStringLiteral("Qhistorico_cliente"));
     Qhistorico_cliente->sql() << QStringLiteral("Select * from historico_paciente");
+    // Every consultation record of the years, and nothing shows or reads them: opened, it holds
+    // only its first rows.
+    Qhistorico_cliente->setFetchOnDemand(true);
     Qhistorico_cliente->events.beforePost = [this](db::Query&) { QhistoricoClienteBeforePost(); };
 
     auto list = [&](db::Query*& q, const char* table) {

@@ -23,11 +23,11 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace clinic
 {
@@ -106,6 +106,8 @@ TFsms::TFsms(QWidget* parent)
     Qgeral = new db::Query(Fpai->IBODatabase1, this);
     Qgeral->setObjectName(QStringLiteral("Qgeral"));
     Qgeral->setReadOnly(true);
+    // A campaign may reach every patient: the grid shows the first recipients, a run reads them all.
+    Qgeral->setFetchOnDemand(true);
 
     WebBrowser1 = new net::HttpSender(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
@@ -143,10 +145,8 @@ TFsms::TFsms(QWidget* parent)
     left->addWidget(cxDBVerticalGrid1, 1);
     body->addLayout(left);
 
-    ds_memdata = new QStandardItemModel(0, 3, this);
+    ds_memdata = new SmsRecipientModel(this);
     ds_memdata->setObjectName(QStringLiteral("ds_memdata"));
-    ds_memdata->setHorizontalHeaderLabels(
-        { QStringLiteral("Nome"), QStringLiteral("Telemóvel"), QStringLiteral("Localidade") });
     cxGrid1 = new QTableView(this);
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxGrid1->setModel(ds_memdata);
@@ -326,56 +326,142 @@ void TFsms::cxButton1Click()
     const QString daIdade = age("DA_IDADE");
     const QString aIdade = age("A_IDADE");
 
-    Qgeral->close();
-    Qgeral->sql().clear();
-    Qgeral->sql().add(QStringLiteral("select * from paciente where 1=1"));
+    db::SqlLines sql;
+    sql.add(QStringLiteral("select * from paciente where 1=1"));
     if (Fpai->Qutilizador->field(QStringLiteral("TODOS_PACIENTES")).asInteger() != 1)
-        Qgeral->sql().add(QStringLiteral("and responsavel=")
+        sql.add(QStringLiteral("and responsavel=")
             + QString::number(Fpai->Qutilizador->field(QStringLiteral("COD_UTILIZADOR")).asLargeInt()));
     const QString localidade = f(Qsms, "LOCALIDADE").asString();
     if (!localidade.isEmpty())
-        Qgeral->sql().add(QStringLiteral("and upper(localidade) like upper(") + db::sqlQuote(localidade) + ')');
+        sql.add(QStringLiteral("and upper(localidade) like upper(") + db::sqlQuote(localidade) + ')');
     const int sexo = f(Qsms, "SEXO").asInteger();
     if (sexo == 1)
-        Qgeral->sql().add(QStringLiteral("and sexo=1"));
+        sql.add(QStringLiteral("and sexo=1"));
     else if (sexo == 2)
-        Qgeral->sql().add(QStringLiteral("and sexo=2"));
+        sql.add(QStringLiteral("and sexo=2"));
     if (!daIdade.isEmpty())
-        Qgeral->sql().add(QStringLiteral("and (f_year(data_nascimento)<=f_year(current_date)-") + daIdade
+        sql.add(QStringLiteral("and (f_year(data_nascimento)<=f_year(current_date)-") + daIdade
             + QStringLiteral(") and (data_nascimento is not null)"));
     if (!aIdade.isEmpty())
-        Qgeral->sql().add(QStringLiteral("and f_year(data_nascimento)>=f_year(current_date)-") + aIdade);
-    Qgeral->sql().add(QStringLiteral("order by num_paciente"));
-    // A failed listing keeps the recipients shown before it.
-    Qgeral->open();
+        sql.add(QStringLiteral("and f_year(data_nascimento)>=f_year(current_date)-") + aIdade);
+    sql.add(QStringLiteral("order by num_paciente"));
+    // A failed listing keeps the recipients shown before it, and the rest of them still readable.
+    Qgeral->openWith(sql);
 
-    QVector<SmsRecipient> rows;
-    for (Qgeral->first(); !Qgeral->eof(); Qgeral->next()) {
-        SmsRecipient r;
-        r.nome = f(Qgeral, "NOME").asString();
-        r.Localidade = f(Qgeral, "LOCALIDADE").asString();
-        const QString c1 = f(Qgeral, "CONTACTO1").asString();
-        const QString c2 = f(Qgeral, "CONTACTO2").asString();
-        if (c2.startsWith(QLatin1Char('9')))
-            r.telemovel = c2;
-        if (c1.startsWith(QLatin1Char('9')))
-            r.telemovel = c1;
-        if (r.telemovel.isEmpty())
-            continue;
-        rows.append(r);
-    }
-    dxMemData = rows;
-    showRecipients();
+    dxMemData.clear();
+    listed_ = 0;
+    ds_memdata->follow(true);
+    readRecipients();
 }
 
-void TFsms::showRecipients()
+bool TFsms::moreRecipients() const
 {
-    ds_memdata->setRowCount(0);
-    for (const SmsRecipient& r : std::as_const(dxMemData)) {
-        QList<QStandardItem*> items;
-        for (const QString& t : { r.nome, r.telemovel, r.Localidade })
-            items << new QStandardItem(t);
-        ds_memdata->appendRow(items);
+    return Qgeral->active() && (listed_ < Qgeral->rowCount() || !Qgeral->allFetched());
+}
+
+void TFsms::readRecipients(int wanted)
+{
+    if (!Qgeral->active())
+        return;
+    const qint64 target = qint64(dxMemData.size()) + wanted;
+    const int nome = f(Qgeral, "NOME").index(), localidade = f(Qgeral, "LOCALIDADE").index();
+    const int contacto1 = f(Qgeral, "CONTACTO1").index(), contacto2 = f(Qgeral, "CONTACTO2").index();
+    // Every patient read becomes a recipient when one of his numbers is a mobile one (CONTACTO1
+    // first); the others are passed over.
+    auto take = [&] {
+        for (; listed_ < Qgeral->rowCount() && dxMemData.size() < target; ++listed_) {
+            SmsRecipient r;
+            const QString c1 = Qgeral->valueAt(listed_, contacto1).toString();
+            const QString c2 = Qgeral->valueAt(listed_, contacto2).toString();
+            if (c1.startsWith(QLatin1Char('9')))
+                r.telemovel = c1;
+            else if (c2.startsWith(QLatin1Char('9')))
+                r.telemovel = c2;
+            else
+                continue;
+            r.nome = Qgeral->valueAt(listed_, nome).toString();
+            r.Localidade = Qgeral->valueAt(listed_, localidade).toString();
+            dxMemData.append(r);
+        }
+    };
+    struct Follow {
+        SmsRecipientModel* m;
+        ~Follow() { m->follow(false); }
+    } follow { ds_memdata };
+    take();
+    while (dxMemData.size() < target && !Qgeral->allFetched()) {
+        Qgeral->fetchMore(target - dxMemData.size() > db::Query::fetchBatch ? std::numeric_limits<int>::max()
+                                                                            : db::Query::fetchBatch);
+        take();
+    }
+}
+
+// ---------------------------------------------------------------- recipient grid
+
+SmsRecipientModel::SmsRecipientModel(TFsms* owner)
+    : QAbstractTableModel(owner)
+    , owner_(owner)
+{
+}
+
+int SmsRecipientModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int SmsRecipientModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant SmsRecipientModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= owner_->dxMemData.size() || role != Qt::DisplayRole)
+        return {};
+    const SmsRecipient& r = owner_->dxMemData[index.row()];
+    switch (index.column()) {
+    case 0:
+        return r.nome;
+    case 1:
+        return r.telemovel;
+    case 2:
+        return r.Localidade;
+    default:
+        return {};
+    }
+}
+
+QVariant SmsRecipientModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, o, role);
+    static const QStringList captions { QStringLiteral("Nome"), QStringLiteral("Telemóvel"),
+        QStringLiteral("Localidade") };
+    return captions.value(section);
+}
+
+bool SmsRecipientModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && owner_->moreRecipients();
+}
+
+void SmsRecipientModel::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid())
+        ui::guarded([this] { owner_->readRecipients(); });
+}
+
+void SmsRecipientModel::follow(bool replaced)
+{
+    const int held = int(owner_->dxMemData.size());
+    if (replaced || held < rows_) {
+        beginResetModel();
+        rows_ = held;
+        endResetModel();
+    } else if (held > rows_) {
+        beginInsertRows({}, rows_, held - 1);
+        rows_ = held;
+        endInsertRows();
     }
 }
 
@@ -437,6 +523,8 @@ void TFsms::cxButton7Click()
     if (agendar)
         r.request.scheduling = smsScheduleMoment(
             f(Qsms, "DATA_ENVIO").asDate(), f(Qsms, "HORA_ENVIO").asTime(), QDateTime::currentDateTime());
+    // The run goes to every recipient of the listing, also those the grid has not shown yet.
+    readRecipients(std::numeric_limits<int>::max());
     r.batches = smsBatches(dxMemData);
     run_ = r;
     running_ = true;

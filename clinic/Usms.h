@@ -4,6 +4,7 @@
 #include "net/HttpSender.h"
 #include "net/SmsGateway.h"
 
+#include <QAbstractTableModel>
 #include <QVector>
 #include <QWidget>
 
@@ -11,7 +12,6 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -44,6 +44,28 @@ struct SmsBatch {
     int numbers = 0;
 };
 
+class TFsms;
+
+// The recipient grid's rows: the recipients held, more read from the listing as the grid scrolls.
+class SmsRecipientModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit SmsRecipientModel(TFsms* owner);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    // The recipients held changed: added at the end (shown as new rows) or replaced.
+    void follow(bool replaced);
+
+private:
+    TFsms* owner_;
+    int rows_ = 0;
+};
+
 // SMS campaigns (rows of `sms`) and their sending: the campaign's own filter lists the patients
 // with a mobile number, and a run sends the text to that list in batches of 25 rows.
 class TFsms : public QWidget
@@ -55,9 +77,13 @@ public:
 
     db::Query* Qsms;
     db::DataSource* Ds_sms; // no editing until New or Edit
-    db::Query* Qgeral; // the recipient listing
-    QVector<SmsRecipient> dxMemData; // the recipients of the last listing
-    QStandardItemModel* ds_memdata;
+    db::Query* Qgeral; // the recipient listing, read on demand
+    QVector<SmsRecipient> dxMemData; // the recipients of the last listing, as far as it is read
+    SmsRecipientModel* ds_memdata;
+
+    // The listing's patients read on until `wanted` more recipients are held, or until its end.
+    void readRecipients(int wanted = db::Query::fetchBatch);
+    bool moreRecipients() const; // the listing has patients not read yet
 
     QFrame* Panel2; // top band
     QLabel* Image3; // "Primeiro registo"
@@ -121,11 +147,11 @@ protected:
 
 private:
     void buildCampaignGrid();
-    void showRecipients();
     void setControlsEnabled(bool on);
     void sendNextBatch();
     void batchReplied(const net::HttpSender::Reply& reply);
     void finishRun();
+    int listed_ = 0; // rows of Qgeral already looked at for a recipient
 
     // What a run sends, copied when it starts.
     struct Run {

@@ -687,9 +687,9 @@ void Query::placeFetched(QVector<QByteArray> fetched)
     fromCursor_ += int(fetched.size());
     const int first = tailStart_;
     const int keyCol = keyColumn();
+    const int currentInTail = current_ >= first && current_ < rows_.size() ? current_ - first : -1;
     QVector<QByteArray> tail = rows_.mid(tailStart_);
     rows_.resize(tailStart_);
-    const int currentInTail = current_ >= first && current_ < rows_.size() ? current_ - first : -1;
     int newCurrent = -1;
     bool moved = false;
     QVector<bool> keep(tail.size(), true);

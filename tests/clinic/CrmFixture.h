@@ -42,6 +42,7 @@ enum User { anaSa = 1, rui = 2, marta = 3 };
 
 struct Clinic : testing::MainSession {
     std::function<void(int)> cardLink; // the card's own link, put back after each test
+    int morePatients = 0; // set before setUp: patients last+1 .. last+morePatients, "Paciente n", Ana's
 
     static int year() { return QDate::currentDate().year(); }
 
@@ -52,6 +53,13 @@ struct Clinic : testing::MainSession {
         {
             auto c = testing::TestDb::connect(dbPath);
             seed(*c);
+            if (morePatients > 0)
+                c->execute(QStringLiteral("execute block as declare n integer = %1; begin while (n < %2) do begin "
+                                          "n = n + 1; insert into paciente (num_paciente, nome, responsavel) "
+                                          "values (:n, 'Paciente ' || :n, %3); end end")
+                               .arg(int(last))
+                               .arg(int(last) + morePatients)
+                               .arg(int(anaSa)));
         }
         start(QStringLiteral("crm-wd"), QSize(1200, 800));
         login(user, password);
@@ -60,6 +68,7 @@ struct Clinic : testing::MainSession {
     void tearDown()
     {
         clinic::TFcrm::openPatientCard = cardLink;
+        morePatients = 0;
         stop();
         QVERIFY(Fcrm == nullptr);
     }

@@ -970,6 +970,96 @@ private Q_SLOTS:
         Fcrm->FormCreate(); // what the side bar's "Agenda" runs first
         QCOMPARE(Clinic::listed(), Clinic::all());
     }
+
+    // ---- a clinic with more patients than one read
+
+    // The list holds what was looked at: its first rows at login, a patient sought by number read
+    // alone, a save re-reading the rows held and the saved one, the rest as the grid scrolls; the
+    // side bar's "Agenda" reloads the list at the cost of its first rows.
+    void longListReadsWhatIsLookedAt()
+    {
+        clinic_.morePatients = 3000;
+        start();
+        const int total = int(last) + 3000;
+        const int batch = int(db::Query::fetchBatch);
+        db::Query* q = Fcrm->Qcrm;
+        QCOMPARE(q->rowCount(), batch);
+        QCOMPARE(Clinic::listed().mid(0, 3), (QList<int> { joao, maria, ana }));
+        QCOMPARE(q->recNo(), 1);
+
+        // As the search dialog, the agenda and the waiting room seek a patient. The grid, brought
+        // to him at the end of the rows held, may read one more batch.
+        QVERIFY(q->locate(QStringLiteral("num_paciente"), total));
+        QCOMPARE(q->field("NOME").asString(), QStringLiteral("Paciente %1").arg(total));
+        const int held = q->rowCount();
+        QVERIFY2(held <= 2 * batch + 1, qPrintable(QString::number(held)));
+
+        TFcrm::openPatientCard = [](int) {
+            Fcrm->Qcrm->field("NOME").setValue(QStringLiteral("Último"));
+            Fcrm->Qcrm->post();
+        };
+        click(Fcrm->cxButton3); // edit
+        // The re-read after each save: the rows held and the saved one (and the grid, standing on
+        // the last row held, a batch more each time), not every patient.
+        QCOMPARE(q->field("NUM_PACIENTE").asInteger(), total);
+        QVERIFY2(q->rowCount() <= held + batch, qPrintable(QString::number(q->rowCount())));
+        QVERIFY(!q->allFetched());
+        QCOMPARE(clinic_.scalar("select nome from paciente where num_paciente=?", { total }).toString(),
+            QStringLiteral("Último"));
+        click(Fcrm->cxButton2); // new
+        QCOMPARE(q->field("NUM_PACIENTE").asInteger(), total + 1);
+        QCOMPARE(q->field("NOME").asString(), QStringLiteral("Último"));
+        QVERIFY2(q->rowCount() < total / 2, qPrintable(QString::number(q->rowCount())));
+        QVERIFY(!q->allFetched());
+
+        // Scrolled to its end, the grid shows every patient once, in number order.
+        auto* grid = Fcrm->cxGrid1DBTableView1;
+        for (int i = 0; i < 50 && !q->allFetched(); ++i) {
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QList<int> every;
+        for (int n = joao; n <= total + 1; ++n)
+            every << n;
+        QCOMPARE(Clinic::listed(), every);
+        QCOMPARE(grid->model()->rowCount(), total + 1);
+
+        QVERIFY(ui::guarded([&] { clinic_.main->Barra_menusItemClick(6); }));
+        QVERIFY(ui::findWindow(QStringLiteral("Fagenda")));
+        QCOMPARE(q->rowCount(), batch);
+        QCOMPARE(q->recNo(), 1);
+    }
+
+    // What needs every patient reads the rest first: the export, the last-row picture and the
+    // grid's typed search.
+    void longListWholeWhereNeeded()
+    {
+        clinic_.morePatients = 600;
+        start();
+        const int total = int(last) + 600;
+        const int batch = int(db::Query::fetchBatch);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("todos.xls"));
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, path);
+        click(Fcrm->cxButton9);
+        QVERIFY(boxes.allAnswered());
+        XlsFile x(path);
+        QCOMPARE(x.status(), FREEXL_OK);
+        QCOMPARE(x.rows(), unsigned(total) + 1);
+        QCOMPARE(x.cell(unsigned(total), 1), QStringLiteral("text:Paciente %1").arg(total));
+
+        Fcrm->cxButton7Click();
+        QCOMPARE(Fcrm->Qcrm->rowCount(), batch);
+        QTest::mouseClick(Fcrm->Image6, Qt::LeftButton);
+        QCOMPARE(Fcrm->Qcrm->recNo(), total);
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), total);
+
+        Fcrm->cxButton7Click();
+        QTest::keyClicks(Fcrm->cxGrid1DBTableView1, QString::number(total - 1)); // the "Nº " column
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), total - 1);
+        QCOMPARE(Fcrm->Qcrm->recNo(), total - 1);
+    }
 };
 
 QTEST_MAIN(TestCrm)

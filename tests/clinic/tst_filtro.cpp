@@ -294,6 +294,34 @@ private Q_SLOTS:
         QCOMPARE(shownOn, QList<int> { rita });
     }
 
+    // Every patient matches: the grid shows the first ones and reads on as it scrolls, and the
+    // card of the last finds him in the patient list by his number alone.
+    void unfilteredListReadsAsItScrolls()
+    {
+        clinic_.morePatients = 1000;
+        start();
+        const int total = int(last) + 1000;
+        const int batch = int(db::Query::fetchBatch);
+        Ffiltro->cxButton5Click();
+        QCOMPARE(Ffiltro->Qcrm->rowCount(), batch);
+        auto* grid = Ffiltro->cxGrid1DBTableView1;
+        for (int i = 0; i < 50 && !Ffiltro->Qcrm->allFetched(); ++i) {
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        const QList<int> listed = Clinic::listed(Ffiltro->Qcrm);
+        QCOMPARE(listed.size(), total);
+        QCOMPARE(listed, Clinic::sorted(listed));
+
+        QList<int> shownOn;
+        TFcrm::openPatientCard = [&](int) { shownOn << Fcrm->Qcrm->field(QStringLiteral("NUM_PACIENTE")).asInteger(); };
+        Ffiltro->Qcrm->last();
+        Ffiltro->cxGrid1DBTableView1DblClick();
+        QCOMPARE(shownOn, QList<int> { total });
+        QVERIFY(Fcrm->Qcrm->rowCount() <= 2 * batch + 1); // not every patient before him
+        QCOMPARE(Fcrm->Qcrm->field(QStringLiteral("NUM_PACIENTE")).asInteger(), total);
+    }
+
     void patientFromTheSearch()
     {
         start();

@@ -211,12 +211,18 @@ private Q_SLOTS:
         k.stop();
 
         k.setUp();
+        // Years of consultation records, which the window opens and never shows: it holds the first.
+        k.db().execute(
+            QStringLiteral("execute block as declare n integer = 0; begin while (n < 600) do begin n = n + 1; "
+                           "insert into historico_paciente (id, num_paciente, data, descricao_consulta) "
+                           "values (0, (select min(num_paciente) from paciente), current_date, 'Consulta'); end end"));
         clinic::TFnewsletter* w = k.open();
         QVERIFY(w);
         QVERIFY(ui::findWindow(QStringLiteral("fnewsletter")) == w);
         QCOMPARE(w->cxPageControl1->currentIndex(), 0);
         QVERIFY(w->Qnewsletter->active());
         QVERIFY(w->Qhistorico_cliente->active());
+        QCOMPARE(w->Qhistorico_cliente->rowCount(), int(db::Query::fetchBatch));
         QVERIFY(!w->Qdados_newsletter->active());
         QVERIFY(!w->Qgrupo->active());
         QCOMPARE(k.open(), w); // shown again, not created again

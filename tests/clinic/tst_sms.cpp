@@ -21,7 +21,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QWebEngineView>
@@ -578,7 +578,8 @@ private Q_SLOTS:
         QCOMPARE(recipients(*w), expected);
         QCOMPARE(w->ds_memdata->rowCount(), expected.size());
         for (int r = 0; r < expected.size(); ++r)
-            QCOMPARE(w->ds_memdata->item(r, 0)->text() + '|' + w->ds_memdata->item(r, 1)->text(), expected[r]);
+            QCOMPARE(w->ds_memdata->index(r, 0).data().toString() + '|' + w->ds_memdata->index(r, 1).data().toString(),
+                expected[r]);
         QCOMPARE(w->Qgeral->sql().lines().first(), QStringLiteral("select * from paciente where 1=1"));
         QCOMPARE(w->Qgeral->sql().lines().last(), QStringLiteral("order by num_paciente"));
         QVERIFY(boxes.shown().isEmpty());
@@ -816,6 +817,52 @@ private Q_SLOTS:
             QVERIFY(to.last().isEmpty());
             first += sizes[i];
         }
+    }
+
+    // More patients than one read: the grid shows the first recipients and more as it scrolls,
+    // and a run sends to every recipient of the listing, whatever the grid has shown.
+    void longListingSentWhole()
+    {
+        const int total = 700; // odd numbers carry a mobile number, even ones a landline
+        k.setUp(QStringLiteral("Ana Sá"), QStringLiteral("ana123"), [](db::Connection& c) {
+            c.execute(QStringLiteral("execute block as declare n integer = 0; begin while (n < %1) do begin "
+                                     "n = n + 1; insert into paciente (num_paciente, nome, contacto1, responsavel) "
+                                     "values (:n, 'Paciente ' || :n, iif(mod(:n, 2) = 1, '91', '22') || "
+                                     "lpad(cast(:n as varchar(7)), 7, '0'), 1); end end")
+                          .arg(total));
+            Clinic::campaign(c, "Inverno", "Olá");
+        });
+        TFsms* w = k.openCampaigns();
+        QVERIFY(w);
+        w->pauseMs = 1;
+        DialogScript boxes;
+        click(w->cxButton1);
+        const int batch = int(db::Query::fetchBatch);
+        QCOMPARE(w->dxMemData.size(), batch);
+        QCOMPARE(w->ds_memdata->rowCount(), batch);
+        QCOMPARE(w->Qgeral->rowCount(), 2 * batch);
+        QCOMPARE(w->ds_memdata->index(batch - 1, 1).data().toString(),
+            QStringLiteral("91%1").arg(2 * batch - 1, 7, 10, QLatin1Char('0')));
+        for (int i = 0; i < 20 && w->ds_memdata->canFetchMore({}); ++i) {
+            w->cxGrid1->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(w->ds_memdata->rowCount(), total / 2);
+
+        click(w->cxButton1); // listed again: the first recipients only
+        QCOMPARE(w->ds_memdata->rowCount(), batch);
+        boxes.expect(BoxKind::Information, campanhaEnviada);
+        click(w->cxButton7);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->running(), 20000);
+        QVERIFY(boxes.allAnswered());
+        QStringList sent;
+        for (const HttpRecorder::Request& got : gateway->requests())
+            sent += got.value("to").split(',', Qt::SkipEmptyParts);
+        QCOMPARE(gateway->requests().size(), total / 2 / TFsms::batchRows);
+        QCOMPARE(sent.size(), total / 2);
+        QCOMPARE(sent.first(), QStringLiteral("00351910000001"));
+        QCOMPARE(sent.last(), QStringLiteral("0035191%1").arg(total - 1, 7, 10, QLatin1Char('0')));
+        QCOMPARE(w->ds_memdata->rowCount(), total / 2);
     }
 
     // While a run goes on: the window takes no other action, a second send is impossible, the

@@ -358,6 +358,9 @@ private Q_SLOTS:
         QVERIFY(keyed.locate(QStringLiteral("ID"), lastId));
         QCOMPARE(keyed.field("DESCRICAO").asString(), QStringLiteral("Grupo 1000"));
         QCOMPARE(keyed.rowCount(), int(db::Query::fetchBatch) + 1);
+        keyed.fetchMore(); // the rows read before it leave it current
+        QCOMPARE(keyed.field("DESCRICAO").asString(), QStringLiteral("Grupo 1000"));
+        QCOMPARE(keyed.recNo(), 2 * int(db::Query::fetchBatch) + 1);
         seen.clear();
         for (keyed.first(); !keyed.eof(); keyed.next())
             seen << keyed.field("ID").asString();
