@@ -333,8 +333,7 @@ int main(int argc, char** argv)
         const double ms = bench::timeMs([&] { ui::guarded([&] { dlg->cxDBLookupComboBox1PropertiesChange(); }); });
         const bench::Statement st = bench::statementOf(*dlg->Qagenda);
         const double bare = bench::timeMs([&] { bench::bareFetch(*c, st); });
-        bench::report(
-            QStringLiteral("day view of one professional (%1 rows)").arg(dlg->Qagenda->rowCount()), ms, bare);
+        bench::report(QStringLiteral("day view of one professional (%1 rows)").arg(dlg->Qagenda->rowCount()), ms, bare);
         if (bench::bareFetch(*c, st) != dlg->Qagenda->rowCount())
             std::printf("  the bare loop fetched another number of rows!\n");
     }
