@@ -5,7 +5,7 @@
 //
 //   start to the patient list    login clicked until the list is shown (every cursor it opens)
 //   newsletter window            the side bar's "Newsletter" until the window is shown
-//   SMS campaign listing         "listar" of a campaign with no criterion
+//   SMS campaign listing         a campaign's recipients listed, no criterion
 //   filter, no criterion         the filter window's search with nothing filled
 //   kiosk start to waiting room  the kiosk's staff login until the waiting room is shown
 //
