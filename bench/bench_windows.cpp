@@ -11,7 +11,7 @@
 //
 // and the main program's peak memory at the patient list, read in a process of its own.
 //
-//   bench_windows [size]   (default 100000: patients, consultation records and check-ins each)
+//   bench_windows [size]   (default 100000: patients, consultation records, check-ins and bookings each)
 #include "../waitroom/Usala_espera.h"
 #include "../waitroom/uprincipal.h"
 #include "BenchSupport.h"
@@ -35,8 +35,9 @@
 namespace
 {
 
-// Patients as bench::seedPatients makes them, each with consultation records and check-ins over
-// ten years; one newsletter, one SMS campaign and the kiosk's footer.
+// Patients as bench::seedPatients makes them, with as many consultation records, check-ins and
+// bookings over ten years, one booking in ten cancelled; one newsletter, one SMS campaign and the
+// kiosk's footer.
 void seed(db::Connection& c, int size)
 {
     bench::seedPatients(c, size);
@@ -53,6 +54,17 @@ void seed(db::Connection& c, int size)
         "insert into sala_espera (id, data, hora, num_paciente, entrada, saida, medico) values (0, "
         "dateadd(-1 - mod(:i / 2, 3650) day to current_date), iif(mod(:i, 2) = 0, time '09:50', time '11:00'), "
         "1 + mod((:i / 2) * 7, %1), iif(mod(:i, 2) = 0, 1, null), iif(mod(:i, 2) = 1, 1, null), 'Ana Sá'); "
+        "i = i + 1; end end")
+                  .arg(size));
+    c.execute(QStringLiteral(
+        "execute block as declare i integer = 0; declare t timestamp; begin while (i < %1) do begin "
+        "t = dateadd(9 + mod(:i, 8) hour to cast(dateadd(-mod(:i / 8, 3650) day to current_date) as timestamp)); "
+        "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id, num_paciente, utilizador, "
+        "consulta_concluida) values (0, :t, dateadd(1 hour to :t), 'Consulta', 'Ana Sá', 1 + mod(:i * 7, %1), "
+        "'Ana Sá', 1); "
+        "if (mod(:i, 10) = 0) then insert into agendamentos_anulados (id, datahora_inicio, datahora_fim, titulo, "
+        "resource_id, num_paciente, nome_paciente, utilizador) values (0, :t, dateadd(1 hour to :t), 'Consulta', "
+        "'Ana Sá', 1 + mod(:i * 7, %1), 'Paciente', 'Ana Sá'); "
         "i = i + 1; end end")
                   .arg(size));
     c.execute(QStringLiteral("insert into newsletter (id, assunto) values (0, 'Novidades de Março')"));
@@ -150,8 +162,8 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         seed(*c, size);
-        std::fprintf(
-            stderr, "%d patients, consultation records and check-ins seeded in %.1f s\n", size, t.elapsed() / 1000.0);
+        std::fprintf(stderr, "%d patients, consultation records, check-ins and bookings seeded in %.1f s\n", size,
+            t.elapsed() / 1000.0);
     }
     QTemporaryDir work;
     bench::workIn(work, c->databaseName);
