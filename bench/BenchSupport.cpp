@@ -14,6 +14,18 @@
 namespace bench
 {
 
+void setForcedWrites(const QString& path, bool on)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(QStringLiteral("gfix"),
+        { QStringLiteral("-write"), on ? QStringLiteral("sync") : QStringLiteral("async"), QStringLiteral("-user"),
+            QStringLiteral("SYSDBA"), path });
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        qFatal("gfix -write failed");
+}
+
 std::unique_ptr<db::Connection> scratchDatabase(const QString& name)
 {
     static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tavomera-bench-XXXXXX"));
@@ -25,6 +37,9 @@ std::unique_ptr<db::Connection> scratchDatabase(const QString& name)
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
         qFatal("create-db failed");
+    // Seeding a million rows waits on the disk for every page otherwise; writes go through it
+    // again where a bench times them (syncWrites).
+    setForcedWrites(path, false);
     auto c = std::make_unique<db::Connection>();
     c->beforeConnect = [path](db::Connection& conn) { conn.databaseName = path; };
     c->connect();
@@ -58,17 +73,75 @@ qint64 residentBytes()
     return parts.size() > 1 ? parts[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params)
+qint64 peakResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
+Statement statementOf(db::Query& q)
+{
+    Statement st { q.sql().text(), {} };
+    db::Query* master = q.masterSource() ? q.masterSource()->dataset() : nullptr;
+    for (const QString& name : db::fb::parseParams(st.sql).names) {
+        db::Field* f = master && master->active() ? master->findField(name) : nullptr;
+        st.params << (f ? f->value() : q.param(name));
+    }
+    return st;
+}
+
+QVector<Statement> openStatements(const QObject* window)
+{
+    QVector<Statement> out;
+    for (db::Query* q : window->findChildren<db::Query*>())
+        if (q->active())
+            out << statementOf(*q);
+    return out;
+}
+
+StatementLog::StatementLog(const QList<db::Query*>& queries)
+{
+    for (db::Query* q : queries) {
+        const db::Query::Event before = q->events.beforeOpen;
+        saved_.append({ q, before });
+        q->events.beforeOpen = [this, before](db::Query& opened) {
+            if (before)
+                before(opened);
+            statements.append(statementOf(opened));
+        };
+    }
+}
+
+StatementLog::~StatementLog()
+{
+    for (const auto& [q, before] : std::as_const(saved_))
+        q->events.beforeOpen = before;
+}
+
+int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params, int limit)
 {
     int rows = 0;
     c.transaction().run([&](unsigned int* tr) {
         db::fb::Statement s(c.handlePtr(), tr, sql);
         s.bind(params);
         s.execute();
-        while (s.fetch())
+        while ((limit < 0 || rows < limit) && s.fetch())
             ++rows;
     });
     return rows;
+}
+
+double bareFirstRows(db::Connection& c, const QVector<Statement>& statements)
+{
+    return timeMs([&] {
+        for (const Statement& st : statements)
+            bareFetch(c, st, db::Query::fetchBatch);
+    });
 }
 
 void seedPatients(db::Connection& c, int patients)

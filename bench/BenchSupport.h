@@ -3,6 +3,7 @@
 // Shared pieces of the benchmarks: a scratch database, a timer, memory and the bare client loop
 // that every figure is compared with.
 #include "db/Connection.h"
+#include "db/Query.h"
 
 #include <QString>
 #include <QVariantList>
@@ -12,12 +13,16 @@
 namespace bench
 {
 
-// Creates a fresh database from schema/ in a temporary folder and connects to it.
+// Creates a fresh database from schema/ in a temporary folder and connects to it; its writes do
+// not wait for the disk until setForcedWrites(path, true).
 std::unique_ptr<db::Connection> scratchDatabase(const QString& name);
+void setForcedWrites(const QString& path, bool on);
 // Milliseconds taken by f (best of `runs`).
 double timeMs(const std::function<void()>& f, int runs = 3);
 // Resident memory of this process in bytes.
 qint64 residentBytes();
+// The most resident memory this process has had, in bytes.
+qint64 peakResidentBytes();
 // Bytes the allocator has handed out and not had back: exact, unlike the resident memory.
 qint64 heapBytes();
 // A statement with its values, one per parameter in order.
@@ -25,12 +30,34 @@ struct Statement {
     QString sql;
     QVariantList params;
 };
-// The baseline: prepare, bind, fetch every row with isc_dsql_fetch, touch nothing.
-int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params = {});
-inline int bareFetch(db::Connection& c, const Statement& st)
+// The statement a query runs as it stands: its SQL and the values it binds (its parameters, or
+// its master's fields).
+Statement statementOf(db::Query& q);
+// The statement of every query of a window that is open, as it stands.
+QVector<Statement> openStatements(const QObject* window);
+// Every statement the queries open while the log lives, with its values, in order.
+class StatementLog
 {
-    return bareFetch(c, st.sql, st.params);
+public:
+    explicit StatementLog(const QList<db::Query*>& queries);
+    ~StatementLog();
+    StatementLog(const StatementLog&) = delete;
+    StatementLog& operator=(const StatementLog&) = delete;
+    QVector<Statement> statements;
+
+private:
+    QVector<QPair<db::Query*, db::Query::Event>> saved_;
+};
+// The baseline: prepare, bind, fetch every row with isc_dsql_fetch, touch nothing. With a limit,
+// only that many rows: what a query reading on demand fetches before it shows them.
+int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params = {}, int limit = -1);
+inline int bareFetch(db::Connection& c, const Statement& st, int limit = -1)
+{
+    return bareFetch(c, st.sql, st.params, limit);
 }
+// The bare fetch of what a window shows first: the first batch of rows of each statement, as a
+// query reading on demand reads them (best of three runs).
+double bareFirstRows(db::Connection& c, const QVector<Statement>& statements);
 // User 1 "Ana Sá" (password ana123, sees every patient) and `patients` patients: ten names in
 // turn (one in ten is a "Conceição"), one in fifty in Porto, birth dates over 80 years, half with
 // consent.

@@ -4,7 +4,7 @@
 // same SQL fetched by a bare client loop, and the memory each held row costs.
 //
 //   bench_agenda [bookings]   (default 200000: 48 professionals, 8 one-hour slots a weekday, the
-//                              last third of them after today)
+//                              last third of them after today; as many patients as bookings)
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Uagenda.h"
@@ -35,7 +35,8 @@ namespace
 
 constexpr int professionals = 48;
 
-// Weekdays of eight one-hour bookings per professional, from `first` on.
+// Weekdays of eight one-hour bookings per professional, from `first` on; the clinic grows in
+// patients as in bookings.
 void seed(db::Connection& c, int bookings, const QDate& first)
 {
     QString days, values;
@@ -54,9 +55,10 @@ void seed(db::Connection& c, int bookings, const QDate& first)
                   .arg(days, values));
     c.execute(QStringLiteral("insert into config (id, num_max_marcacoes, horario_inicio, horario_fim, escala_tempo, "
                              "cor_feriado) values (1, 1000, '08:00', '20:00', '30', '8421631')"));
-    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 5000) do begin "
+    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                              "insert into paciente (num_paciente, nome, contacto1, responsavel) "
-                             "values (:i, 'Paciente ' || :i, '91' || lpad(:i, 7, '0'), 1000); i = i + 1; end end"));
+                             "values (:i, 'Paciente ' || :i, '91' || lpad(:i, 7, '0'), 1000); i = i + 1; end end")
+                  .arg(bookings));
     c.execute(QStringLiteral(
         "execute block as "
         "declare d date = '%3'; declare n integer = 0; declare p integer; declare s integer; "
@@ -71,7 +73,7 @@ void seed(db::Connection& c, int bookings, const QDate& first)
         "        insert into agenda (id, datahora_inicio, datahora_fim, titulo, event_type, cor, options, state, "
         "          utilizador, resource_id, num_paciente, cod_especialidade, consulta_concluida, sms) "
         "        values (0, :t, dateadd(1 hour to :t), 'Consulta [' || :n || ']', 0, 255, 2, 0, 'Ana Sá', "
-        "          'Profissional ' || :p, mod(:n, 5000) + 1, 1, 0, 0); "
+        "          'Profissional ' || :p, mod(:n, %1) + 1, 1, 0, 0); "
         "        n = n + 1; s = s + 1; "
         "      end p = p + 1; "
         "    end "
@@ -135,8 +137,9 @@ int main(int argc, char** argv)
     const QDateTime from15(today.addDays(-15), QTime(0, 0));
 
     std::printf("\n");
-    // The side bar's "Agenda": the patient list's creation handler (re-reads every booking in
-    // its own shape) and the new window (professionals, the default period, the settings).
+    // The side bar's "Agenda": the patient list's creation handler run again and the new window
+    // (professionals, the default period, the settings), beside the bare fetch of the period's
+    // bookings as the shared cursor reads them after the click.
     {
         QToolButton* tile = main->Barra_menus->itemByTag(6);
         double createMs = 1e300;
@@ -147,10 +150,13 @@ int main(int argc, char** argv)
             QApplication::processEvents();
             createMs = std::min(createMs, t.nsecsElapsed() / 1e6);
         }
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, base + fromClause, { from15 }); });
+        const bench::Statement period = bench::statementOf(*Fcrm->Qagenda);
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, period); });
         bench::report(
             QStringLiteral("side bar \"Agenda\" (%1 bookings from today - 15)").arg(Fcrm->Qagenda->recordCount()),
             createMs, bare);
+        if (period.sql != base + fromClause)
+            std::printf("  the period's statement is now: %s\n", qPrintable(period.sql.simplified()));
     }
     clinic::TFagenda* agenda = Fagenda;
 

@@ -3,7 +3,7 @@
 // of the shared bookings cursor, each printed next to the same statements run by the bare client.
 //
 //   bench_bookings [bookings]   (default 1000000: 48 professionals, 8 one-hour slots a weekday,
-//                                from January 2016 on, about ten years)
+//                                from January 2016 on, about ten years; as many patients)
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Ucrm.h"
@@ -54,9 +54,11 @@ void seed(db::Connection& c, int bookings)
     c.execute(QStringLiteral("insert into especialidade (id, descricao, cor, multi_item, envia_sms) "
                              "values (1, 'Fisioterapia', '255', 0, 0)"));
     c.execute(QStringLiteral("insert into grupo_lesao (id, descricao, alertas) values (1, 'Joelho', 1)"));
-    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 20000) do begin "
+    // The clinic grows in patients as in bookings.
+    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
                              "insert into paciente (num_paciente, nome, contacto1, responsavel) "
-                             "values (:i, 'Paciente ' || :i, '91' || lpad(:i, 7, '0'), 1000); i = i + 1; end end"));
+                             "values (:i, 'Paciente ' || :i, '91' || lpad(:i, 7, '0'), 1000); i = i + 1; end end")
+                  .arg(bookings));
     c.execute(
         QStringLiteral("insert into lancamento_sessoes (id, num_paciente, grupo, num_sessoes, sessoes_utilizadas, "
                        "validado, alta) values (0, 1, 1, 10, 2, 1, 0)"));
@@ -75,7 +77,7 @@ void seed(db::Connection& c, int bookings)
         "        insert into agenda (id, datahora_inicio, datahora_fim, titulo, event_type, cor, options, state, "
         "          utilizador, resource_id, num_paciente, cod_especialidade, consulta_concluida, sms) "
         "        values (0, :t, dateadd(1 hour to :t), 'Consulta [' || :n || ']', 0, 255, 2, 0, 'Ana Sá', "
-        "          'Profissional ' || :p, mod(:n, 20000) + 1, 1, 0, 0); "
+        "          'Profissional ' || :p, mod(:n, %1) + 1, 1, 0, 0); "
         "        n = n + 1; s = s + 1; "
         "      end p = p + 1; "
         "    end "
@@ -127,6 +129,10 @@ int main(int argc, char** argv)
         seed(*c, bookings);
         std::printf("%d bookings seeded in %.1f s\n", bookings, t.elapsed() / 1000.0);
     }
+    // The saves below are timed as a clinic writes: through to the disk, read at the next attachment.
+    c->disconnect();
+    bench::setForcedWrites(c->databaseName, true);
+    c->connect();
     const QDateTime lastStart = c->scalar(QStringLiteral("select max(datahora_inicio) from agenda")).toDateTime();
     std::printf("bookings from %s to %s\n",
         qPrintable(c->scalar(QStringLiteral("select min(datahora_inicio) from agenda")).toDateTime().toString()),
@@ -150,15 +156,12 @@ int main(int argc, char** argv)
     }
     const double loginMs = login.nsecsElapsed() / 1e6;
     const int held = Fcrm->Qagenda->rowCount();
-    // The bare statements of what the login shows: the patient list and the first rows of the
-    // bookings and of the cancelled bookings.
-    const QString firstRows = QStringLiteral("select first %1 * from %2 order by id").arg(db::Query::fetchBatch);
-    const double bareLogin = bench::timeMs([&] {
-        bench::bareFetch(*c, QStringLiteral("select * from paciente order by num_paciente"));
-        bench::bareFetch(*c, firstRows.arg(QStringLiteral("agenda")));
-        bench::bareFetch(*c, firstRows.arg(QStringLiteral("agendamentos_anulados")));
-    });
+    // The bare statements of what the login shows: the first rows of every statement the list
+    // window holds open (the patients, the bookings, the cancelled bookings...).
+    const double bareLogin = bench::bareFirstRows(*c, bench::openStatements(Fcrm));
     bench::report(QStringLiteral("login (%1 bookings held of %2)").arg(held).arg(bookings), loginMs, bareLogin);
+    // The first rows of a table, as the shared cursors read them.
+    const QString firstRows = QStringLiteral("select first %1 * from %2 order by id").arg(db::Query::fetchBatch);
 
     // Opening the patient card on the first patient, with its own bookings, attachments and users.
     {
@@ -318,20 +321,21 @@ int main(int argc, char** argv)
             "whole save with the agenda's period loaded", bestPeriod, a->rowCount(), p);
     }
 
-    // The dialog's day view loads every booking of the chosen professional, of all dates.
+    // The dialog's day view: the professional chosen on a full day of the history, the shown
+    // day's bookings read as the dialog reads them.
     {
         std::unique_ptr<clinic::TFmarcacao> dlg(new clinic::TFmarcacao(main));
-        const double ms = bench::timeMs([&] {
-            dlg->Qagenda->close();
-            dlg->Qagenda->setParam(QStringLiteral("nome"), resource);
-            dlg->Qagenda->open();
-        });
-        const double bare = bench::timeMs([&] {
-            bench::bareFetch(
-                *c, QStringLiteral("Select * from agenda a\nwhere a.resource_id='") + resource + QLatin1Char('\''));
-        });
-        bench::report(
-            QStringLiteral("day view of one professional (%1 bookings)").arg(dlg->Qagenda->rowCount()), ms, bare);
+        QDate shown = lastStart.date().addDays(-7);
+        while (shown.dayOfWeek() > 5)
+            shown = shown.addDays(-1);
+        dlg->cxScheduler1->goToDate(shown);
+        dlg->cxDBLookupComboBox1->setKeyValue(resource);
+        const double ms = bench::timeMs([&] { ui::guarded([&] { dlg->cxDBLookupComboBox1PropertiesChange(); }); });
+        const bench::Statement st = bench::statementOf(*dlg->Qagenda);
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, st); });
+        bench::report(QStringLiteral("day view of one professional (%1 rows)").arg(dlg->Qagenda->rowCount()), ms, bare);
+        if (bench::bareFetch(*c, st) != dlg->Qagenda->rowCount())
+            std::printf("  the bare loop fetched another number of rows!\n");
     }
 
     // What an index on the end of a booking would give the two overlap tests (not in the schema).

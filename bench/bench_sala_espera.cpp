@@ -81,43 +81,12 @@ void seed(db::Connection& c, int ofTheDay, int total)
 
 using bench::Statement;
 
-// The statements of one rebuild, with the values the view binds.
-QVector<Statement> rebuildStatements(bool all, const QString& user)
+// The statements one rebuild runs, with the values it binds, taken from the view's own queries.
+QVector<Statement> rebuildStatements(clinic::TFsala_espera& view)
 {
-    const QString own = all ? QString() : QStringLiteral(" and a.resource_id=?");
-    const QDateTime from(day, QTime(0, 0)), to(day.addDays(1), QTime(0, 0));
-    const QVariantList data = all ? QVariantList { from, to } : QVariantList { from, to, user };
-    QVector<Statement> out;
-    out << Statement { QStringLiteral(
-                           "select cast(a.datahora_inicio as time)as hora_inicio,a.num_paciente,b.nome,"
-                           "a.hora_fim_consulta,a.resource_id,c.descricao as grupo,a.grupo_lesao from agenda a\n"
-                           "left outer join paciente b on (b.num_paciente=a.num_paciente)\n"
-                           "left outer join grupo c on (c.id=b.cod_grupo)\n"
-                           "where a.datahora_inicio>=? and a.datahora_inicio<?")
-            + own,
-        data };
-    out << Statement { QStringLiteral(
-                           "Select distinct a.num_paciente,b.nome,max(a.hora) as hora_entrada,cast(c.datahora_inicio "
-                           "as time) as hora_consulta,c.consulta_concluida,c.datahora_inicio,d.descricao as grupo "
-                           "from Sala_espera a\n"
-                           "left outer join paciente b on (a.num_paciente=b.num_paciente)\n"
-                           "left outer join agenda c on (c.num_paciente=a.num_paciente)\n"
-                           "left outer join grupo d on (d.id=b.cod_grupo)\n"
-                           "where data=? and a.entrada=1 and cast(c.datahora_inicio as date)=?")
-            + (all ? QString() : QStringLiteral("\nand c.resource_id=?"))
-            + QStringLiteral("\ngroup by a.num_paciente,b.nome,c.datahora_inicio,c.consulta_concluida,d.descricao"),
-        all ? QVariantList { day, day } : QVariantList { day, day, user } };
-    out << Statement { QStringLiteral(
-                           "select a.num_paciente,sum(a.entrada)as entradas,sum(a.saida)as saidas from sala_espera a\n"
-                           "where a.data=?\ngroup by a.num_paciente"),
-        { day } };
-    const QString count = QStringLiteral("select count(*)as num from agenda a\n"
-                                         "left outer join paciente b on (b.num_paciente=a.num_paciente)\n"
-                                         "where a.datahora_inicio>=? and a.datahora_inicio<?")
-        + (all ? QString() : QStringLiteral("\nand a.resource_id=?"));
-    out << Statement { count, data };
-    out << Statement { count + QStringLiteral("\nand a.consulta_concluida=1"), data };
-    return out;
+    bench::StatementLog log({ view.Qagenda, view.Qpacientes, view.Qpirolito, view.Qgeral });
+    ui::guarded([&] { view.Button1Click(); });
+    return log.statements;
 }
 
 } // namespace
@@ -159,9 +128,8 @@ int main(int argc, char** argv)
             const QSignalBlocker block(view->cxtodos);
             view->cxtodos->setChecked(all);
         }
-        ui::guarded([&] { view->Button1Click(); }); // warm-up
+        const QVector<Statement> sts = rebuildStatements(*view); // also the warm-up
         const double ms = bench::timeMs([&] { ui::guarded([&] { view->Button1Click(); }); }, 5);
-        const QVector<Statement> sts = rebuildStatements(all, user);
         const double bare = bench::timeMs(
             [&] {
                 for (const Statement& st : sts)
@@ -174,16 +142,18 @@ int main(int argc, char** argv)
         static const char* names[]
             = { "bookings of the day", "arrivals", "entry and exit sums", "count Agendados", "count Consultados" };
         for (int i = 0; i < sts.size(); ++i)
-            std::printf(
-                "    %-42s %9.1f ms (bare)\n", names[i], bench::timeMs([&] { bench::bareFetch(*c, sts[i]); }, 5));
-        if (all) {
+            std::printf("    %-42s %9.1f ms (bare)\n",
+                i < 5 && sts.size() == 5 ? names[i] : qPrintable(QStringLiteral("statement %1").arg(i + 1)),
+                bench::timeMs([&] { bench::bareFetch(*c, sts[i]); }, 5));
+        if (all && sts.size() == 5) {
             // The day's bookings chosen by the start's date instead of its range, for comparison.
             const double byDate = bench::timeMs(
                 [&] {
                     bench::bareFetch(*c,
                         Statement { QString(sts[0].sql)
-                                        .replace(QStringLiteral("a.datahora_inicio>=? and a.datahora_inicio<?"),
-                                            QStringLiteral("cast(a.datahora_inicio as date)=?")),
+                                        .replace(QStringLiteral("a.datahora_inicio>=:data and "
+                                                                "a.datahora_inicio<:data_seguinte"),
+                                            QStringLiteral("cast(a.datahora_inicio as date)=:data")),
                             { day } });
                 },
                 5);

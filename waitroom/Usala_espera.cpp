@@ -100,6 +100,9 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Qsala_espera->setObjectName(QStringLiteral("Qsala_espera"));
     Qsala_espera->sql().add(QStringLiteral("Select * from Sala_espera"));
     Qsala_espera->sql().add(QStringLiteral("order by id"));
+    // Every check-in of the years: only the first rows are read when the window opens, and the
+    // re-read after a post reads the rows held and the new one; nothing here needs the others.
+    Qsala_espera->setFetchOnDemand(true);
     Qsala_espera->events.beforePost = [this](db::Query& q) { Qsala_esperaBeforePost(q); };
     Qsala_espera->events.afterPost = [this](db::Query& q) { Qsala_esperaAfterPost(q); };
     Ds_sala_espera = new db::DataSource(Qsala_espera, this);

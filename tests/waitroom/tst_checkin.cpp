@@ -274,6 +274,36 @@ private Q_SLOTS:
         QCOMPARE(k.salaEspera(fixtureRows), QStringList());
     }
 
+    // Years of check-ins: the waiting room opens on the first rows only; a check-in and a
+    // check-out still find today's booking and the day's balance, and each post leaves the rows
+    // held plus the new one, not the whole table.
+    void longHistoryReadOnDemand()
+    {
+        const int batch = db::Query::fetchBatch;
+        k.conn->execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                       "insert into sala_espera (id, data, hora, num_paciente, entrada, saida, medico) "
+                                       "values (0, current_date - 1 - mod(:i, 700), '09:00', 7 + mod(:i, 3), "
+                                       "iif(mod(:i, 2) = 0, 1, null), iif(mod(:i, 2) = 1, 1, null), 'Ana Sousa'); "
+                                       "i = i + 1; end end")
+                            .arg(batch * 3));
+        const int before = k.conn->scalar("select max(id) from sala_espera").toInt();
+        QVERIFY(inWaitingRoom(*modals, QStringLiteral("segredo"), [&](TFsala_espera& w) {
+            db::Query* q = w.Qsala_espera;
+            QCOMPARE(q->rowCount(), batch);
+            QVERIFY(!q->allFetched());
+            for (const bool saida : { false, true }) {
+                ask(w, QStringLiteral("7"), saida, QStringLiteral("Maria Gonçalves"));
+                tap(w.cxButton14);
+                onKeypad(w);
+                QCOMPARE(q->rowCount(), batch + (saida ? 2 : 1));
+                QVERIFY(!q->allFetched());
+                QCOMPARE(q->valueAt(q->rowCount() - 1, q->field("ID").index()).toInt(),
+                    k.conn->scalar("select max(id) from sala_espera").toInt());
+            }
+        }));
+        QCOMPARE(k.salaEspera(before), (QStringList { "7|E|Ana Sousa", "7|S|Ana Sousa" }));
+    }
+
     // The patient is looked up when the number is typed: one added after the waiting room opened
     // is found, and the number is compared as a number (leading zeros).
     void patientAddedLaterIsFound()
