@@ -4,6 +4,7 @@
 #include "net/HttpSender.h"
 #include "net/SmsGateway.h"
 
+#include <QElapsedTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -125,6 +126,7 @@ private:
     void setControlsEnabled(bool on);
     void sendNextBatch();
     void batchReplied(const net::HttpSender::Reply& reply);
+    void pauseOver();
     void finishRun();
 
     // What a run sends, copied when it starts.
@@ -138,6 +140,7 @@ private:
         QString firstFailure;
     };
     Run run_;
+    QElapsedTimer pause_; // since the last reply: the next batch waits until pauseMs have passed
     bool running_ = false;
     bool closePending_ = false;
 };

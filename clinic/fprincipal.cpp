@@ -142,7 +142,6 @@ TFpai::TFpai(QWidget* parent)
     : QMainWindow(parent)
 {
     initClinicResources();
-    Fpai = this;
     nome_utilizador.clear();
     sincroniza_agenda = 0;
     modo_remoto = 0;
@@ -230,6 +229,7 @@ TFpai::TFpai(QWidget* parent)
     Timer1->start();
 
     ui::guarded([&] { FormCreate(); });
+    Fpai = this; // only once whole: see ui::markWindow
 }
 
 TFpai::~TFpai()

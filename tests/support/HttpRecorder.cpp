@@ -85,6 +85,7 @@ void HttpRecorder::onConnection()
             const QByteArray requestLine = head.left(head.indexOf("\r\n") < 0 ? head.size() : head.indexOf("\r\n"));
             const QList<QByteArray> parts = requestLine.split(' ');
             Request r;
+            r.receivedNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
             r.method = QString::fromLatin1(parts.value(0));
             r.rawTarget = parts.value(1);
             const int q = r.rawTarget.indexOf('?');

@@ -23,6 +23,7 @@ public:
         QString path; // "/index.php"
         QByteArray rawTarget; // the request target exactly as sent
         QList<QPair<QString, QString>> items; // keys and decoded values, in order
+        qint64 receivedNs = 0; // when it arrived, on the monotonic clock the program's timers use
         QString value(const QString& key) const; // first value of key ("" when absent)
         bool has(const QString& key) const;
         QStringList keys() const;
