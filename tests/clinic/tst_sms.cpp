@@ -795,18 +795,18 @@ private Q_SLOTS:
         }
     }
 
-    // A gateway's rate limit counts on the whole pause: no request follows the one before it
-    // sooner than the setting, however the program's timers round.
+    // A gateway's rate limit counts on the whole pause: no request follows the answer to the one
+    // before it sooner than the setting, however the program's timers round.
     void campaignPauseIsWhole()
     {
-        const int batches = 12;
+        const int batches = 8;
         k.setUp(QStringLiteral("Ana Sá"), QStringLiteral("ana123"), [](db::Connection& c) {
             Clinic::patients(c, batches * TFsms::batchRows);
             Clinic::campaign(c, "Pausa", "Olá");
         });
         TFsms* w = k.openCampaigns();
         QVERIFY(w);
-        w->pauseMs = 400;
+        w->pauseMs = 1000;
         DialogScript boxes;
         click(w->cxButton1);
         boxes.expect(BoxKind::Information, campanhaEnviada);
@@ -816,7 +816,7 @@ private Q_SLOTS:
         const QList<HttpRecorder::Request>& got = gateway->requests();
         QCOMPARE(got.size(), batches);
         for (int i = 1; i < got.size(); ++i) {
-            const double gapMs = double(got[i].receivedNs - got[i - 1].receivedNs) / 1e6;
+            const double gapMs = double(got[i].receivedNs - got[i - 1].answeredNs) / 1e6;
             QVERIFY2(gapMs >= w->pauseMs, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
         }
     }
