@@ -453,8 +453,9 @@ private Q_SLOTS:
         const QString ana = QStringLiteral("select count(*) from utilizador where nome = 'Ana Sá'");
         const QString anaAdmin = ana + QStringLiteral(" and activo = 1 and administrador = 1");
         QCOMPARE(clinic.count(action == QLatin1String("delete") ? ana : anaAdmin), refusal.isEmpty() ? 0 : 1);
-        QCOMPARE(clinic.count(QStringLiteral("select count(*) from utilizador where activo = 1 and administrador = 1")),
-            refusal.isEmpty() ? 1 : int(another) + 1);
+        // One active administrator left either way: Ana Sá when refused, Rui D'Almeida otherwise.
+        QCOMPARE(
+            clinic.count(QStringLiteral("select count(*) from utilizador where activo = 1 and administrador = 1")), 1);
     }
 
     // An account added to a user not yet saved saves the user first; a refused user stops it.
