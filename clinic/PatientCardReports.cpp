@@ -92,6 +92,10 @@ bool clinicalHistoryReport()
         = [] { return crm().isEmpty() ? QVariant() : crm().field(QStringLiteral("NUM_PACIENTE")).value(); };
     // The card's patient; a new one has its number once saved (the list then stands on it).
     const bool inserting = crm().state() == db::Query::Insert;
+    if (!inserting && (!crm().active() || crm().isEmpty())) {
+        ui::Dialogs::warning(QStringLiteral("Atenção não existe nenhum paciente seleccionado!!"));
+        return false;
+    }
     QVariant patient = shown();
     // A pending edit is saved first, with the patient rules and their messages.
     if (crm().isEditing())

@@ -164,7 +164,6 @@ TFagenda::TFagenda(QWidget* parent)
     : QWidget(parent)
 {
     ui::markWindow(this, QStringLiteral("Fagenda"));
-    Fagenda = this;
     setWindowTitle(QStringLiteral("Agenda Tavomera"));
     setWindowState(Qt::WindowMaximized);
 
@@ -187,6 +186,7 @@ TFagenda::TFagenda(QWidget* parent)
 
     // A failure shows its message and leaves the window empty; it still opens.
     ui::guarded([this] { FormCreate(); });
+    Fagenda = this; // only once whole: see ui::markWindow
 }
 
 TFagenda::~TFagenda()

@@ -48,7 +48,6 @@ TFagendamento_anulado::TFagendamento_anulado(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fagendamento_anulado"));
-    Fagendamento_anulado = this;
     setWindowTitle(QString());
     setFixedSize(clientWidth, 520);
 
@@ -87,6 +86,7 @@ TFagendamento_anulado::TFagendamento_anulado(QWidget* parent)
     if (Fcrm)
         cxGrid1DBTableView1->setDataSource(Fcrm->DS_agendamentos_anulados);
     root->addWidget(cxGrid1DBTableView1, 1);
+    Fagendamento_anulado = this; // only once whole: see ui::markWindow
 }
 
 TFagendamento_anulado::~TFagendamento_anulado()

@@ -54,7 +54,6 @@ TFbrowser::TFbrowser(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fbrowser"));
-    Fbrowser = this;
     setWindowTitle(QString());
     setSizeGripEnabled(true);
     resize(899, 664);
@@ -85,6 +84,7 @@ TFbrowser::TFbrowser(QWidget* parent)
     root->addWidget(Panel1);
 
     connect(cxButton7, &QPushButton::clicked, this, [this] { ui::guarded([this] { cxButton7Click(); }); });
+    Fbrowser = this; // only once whole: see ui::markWindow
 }
 
 TFbrowser::~TFbrowser()

@@ -254,7 +254,6 @@ TFconfig::TFconfig(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fconfig"));
-    Fconfig = this;
     setWindowTitle(QString());
     setFixedSize(clientWidth, clientHeight);
     ui::applyStyle(this, ui::Style { QColor(Qt::white), {}, {} });
@@ -295,6 +294,8 @@ TFconfig::TFconfig(QWidget* parent)
     u.afterScroll = [this](db::Query&) { QutilizadorAfterScroll(); };
     u.beforePost = [this](db::Query&) { QutilizadorBeforePost(); };
     u.afterPost = [this](db::Query&) { QutilizadorAfterPost(); };
+    u.beforeWrite = [this](db::Query&, db::Work& w) { keepAnAdministrator(w, false); };
+    u.beforeDeleteWrite = [this](db::Query&, db::Work& w) { keepAnAdministrator(w, true); };
     auto& m = Qmail_utilizador->events;
     m.beforeInsert = [this](db::Query&) { Qmail_utilizadorBeforeInsert(); };
     m.afterInsert = [this](db::Query&) { Qmail_utilizadorAfterInsert(); };
@@ -364,6 +365,7 @@ TFconfig::TFconfig(QWidget* parent)
         b->setAutoDefault(false);
 
     ui::guarded([this] { FormCreate(); });
+    Fconfig = this; // only once whole: see ui::markWindow
 }
 
 TFconfig::~TFconfig()
@@ -1056,6 +1058,36 @@ void TFconfig::QutilizadorAfterPost()
     Qutilizador->open();
     if (key.toLongLong() == 0 || !Qutilizador->locate(QStringLiteral("COD_UTILIZADOR"), key))
         Qutilizador->last();
+}
+
+// Only an administrator (ADMINISTRADOR = 1) opens the settings: the last active one may not be
+// deleted, deactivated or lose the right. The check runs in the transaction that writes, after
+// locking the active administrators' rows, so two workstations never each take one of the last two.
+void TFconfig::keepAnAdministrator(db::Work& w, bool deleting)
+{
+    db::Query* q = Qutilizador;
+    if (q->state() == db::Query::Insert)
+        return;
+    // A save writes only what changed: a column left alone keeps what the database holds.
+    auto dropped = [q](const char* name) {
+        const db::Field& f = fld(q, name);
+        return f.asInteger() != 1 && !db::sameValue(f.value(), f.oldValue());
+    };
+    const bool dropsRight = !deleting && dropped("ADMINISTRADOR");
+    if (!deleting && !dropsRight && !dropped("ACTIVO"))
+        return;
+    const qint64 own = fld(q, "COD_UTILIZADOR").asLargeInt();
+    bool isOne = false;
+    bool another = false;
+    for (const QVariantList& row :
+        w.lockedRows(QStringLiteral("select cod_utilizador from utilizador where activo=1 and administrador=1")))
+        (row.value(0).toLongLong() == own ? isOne : another) = true;
+    if (!isOne || another)
+        return;
+    const QString text = deleting ? QStringLiteral("Não é permitido apagar o último administrador!!")
+        : dropsRight ? QStringLiteral("Não é permitido retirar a permissão de Administrador ao último administrador!!")
+                     : QStringLiteral("Não é permitido desactivar o último administrador!!");
+    throw db::Refusal([text] { ui::Dialogs::warning(text); });
 }
 
 // --- mail accounts ---------------------------------------------------------------------------

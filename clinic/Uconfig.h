@@ -187,6 +187,8 @@ public:
     void QutilizadorAfterScroll();
     void QutilizadorBeforePost();
     void QutilizadorAfterPost();
+    // Inside the transaction that saves or deletes a user: the last active administrator stays.
+    void keepAnAdministrator(db::Work& w, bool deleting);
     void Qmail_utilizadorBeforeInsert();
     void Qmail_utilizadorAfterInsert();
     void Qmail_utilizadorBeforePost();

@@ -110,7 +110,6 @@ TFconsulta::TFconsulta(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fconsulta"));
-    Fconsulta = this;
     setWindowTitle(QString());
     setMinimumSize(600, 450);
     setWindowState(Qt::WindowMaximized);
@@ -277,6 +276,7 @@ TFconsulta::TFconsulta(QWidget* parent)
     cxButton7->setAutoRaise(true);
     toolbar->addButton(cxButton7);
     connect(cxButton7, &QToolButton::clicked, this, [this] { ui::guarded([this] { cxButton7Click(); }); });
+    Fconsulta = this; // only once whole: see ui::markWindow
 }
 
 TFconsulta::~TFconsulta()

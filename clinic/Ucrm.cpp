@@ -149,7 +149,6 @@ TFcrm::TFcrm(QWidget* parent)
     : QWidget(parent)
 {
     ui::markWindow(this, QStringLiteral("Fcrm"));
-    Fcrm = this;
     setWindowState(Qt::WindowMaximized);
     db::Connection* c = Fpai->IBODatabase1;
 
@@ -217,6 +216,7 @@ TFcrm::TFcrm(QWidget* parent)
 
     buildUi();
     ui::guarded([this] { FormCreate(); });
+    Fcrm = this; // only once whole: see ui::markWindow
 }
 
 TFcrm::~TFcrm()

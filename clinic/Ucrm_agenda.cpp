@@ -157,16 +157,7 @@ bool overlapConflict(const QVariantList& sameProfessionalIds, const QVariant& ow
 // transaction ends: the saves of bookings take turns, each seeing the ones before it.
 void lockBookings(db::Work& w)
 {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            w.rows(QStringLiteral("select id from config with lock"));
-            return;
-        } catch (const db::DbError& e) {
-            // The holder committed while this one waited: the rows are free now.
-            if (!db::isConflict(e) || e.has(db::isc_lock_timeout_code) || attempt == 20)
-                throw;
-        }
-    }
+    w.lockedRows(QStringLiteral("select id from config"));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <QTextCursor>
 #include <QTimeEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace clinic
 {
@@ -81,7 +82,6 @@ TFenvio_sms::TFenvio_sms(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fenvio_sms"));
-    Fenvio_sms = this;
     setWindowTitle(QStringLiteral("Enviar SMS"));
     setFixedSize(560, 300);
 
@@ -161,6 +161,7 @@ TFenvio_sms::TFenvio_sms(QWidget* parent)
     connect(dxtexto, &QPlainTextEdit::textChanged, this, [this] { UI_GUARD(dxtextoPropertiesChange()); });
     connect(Button1, &QPushButton::clicked, this, [this] { UI_GUARD(Button1Click()); });
     connect(Button2, &QPushButton::clicked, this, [this] { UI_GUARD(Button2Click()); });
+    Fenvio_sms = this; // only once whole: see ui::markWindow
 }
 
 TFenvio_sms::~TFenvio_sms()
@@ -174,17 +175,46 @@ int TFenvio_sms::charCount(const QString& text)
     return int(text.size() + text.count(QLatin1Char('\n')));
 }
 
+QString TFenvio_sms::fitted(const QString& before, const QString& after, int* cursor)
+{
+    // The change is what lies between the parts the two texts share at their start and end.
+    const qsizetype most = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < most && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    const QString kept = after.left(head) + after.right(tail);
+    const QString added = after.mid(head, after.size() - head - tail);
+    // As much of the typed or pasted text as still fits, from its start, never half a character.
+    int room = maxChars - charCount(kept);
+    qsizetype take = 0;
+    while (take < added.size()) {
+        const qsizetype step = added[take].isHighSurrogate() && take + 1 < added.size() ? 2 : 1;
+        const int cost = added[take] == QLatin1Char('\n') ? 2 : int(step);
+        if (cost > room)
+            break;
+        room -= cost;
+        take += step;
+    }
+    *cursor = int(head + take);
+    return after.left(head) + added.left(take) + after.right(tail);
+}
+
 void TFenvio_sms::dxtextoPropertiesChange()
 {
     const QString t = dxtexto->toPlainText();
     if (charCount(t) > maxChars) {
-        // The memo takes no character beyond the limit: what was just typed or pasted goes.
-        const int cursor = dxtexto->textCursor().position() - int(t.size() - lastText_.size());
+        // The memo takes no character beyond the limit: what was typed or pasted is cut there.
+        int cursor = 0;
+        const QString cut = fitted(lastText_, t, &cursor);
         const QSignalBlocker block(dxtexto);
-        dxtexto->setPlainText(lastText_);
+        dxtexto->setPlainText(cut);
         QTextCursor c = dxtexto->textCursor();
-        c.setPosition(qBound(0, cursor, int(lastText_.size())));
+        c.setPosition(cursor);
         dxtexto->setTextCursor(c);
+        lastText_ = cut;
     } else {
         lastText_ = t;
     }

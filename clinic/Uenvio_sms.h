@@ -59,6 +59,9 @@ public:
 
     // Characters as the gateway counts them: a line break is two.
     static int charCount(const QString& text);
+    // `after` (the memo's text after a change to `before`) with only as much of what was added
+    // as fits in maxChars; cursor: the end of what was kept of it.
+    static QString fitted(const QString& before, const QString& after, int* cursor);
     // The text with "#" removed, "&" as "e" and the accented a, e, c and i that the gateway
     // mangles written without their accents; every other character as typed.
     static QString smsText(const QString& text);
@@ -68,7 +71,7 @@ protected:
 
 private:
     bool waiting_ = false;
-    QString lastText_; // the memo's text before the last change, to refuse the 161st character
+    QString lastText_; // the memo's text before the last change, to cut at the 160th character
 };
 
 extern TFenvio_sms* Fenvio_sms;

@@ -61,7 +61,6 @@ TFferiados::TFferiados(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fferiados"));
-    Fferiados = this;
     setWindowTitle(QString());
     setFixedSize(clientWidth, 420);
 
@@ -117,6 +116,7 @@ TFferiados::TFferiados(QWidget* parent)
     // A new or edited row is typed into at once: the first key opens the description's editor.
     connect(toolbar, &ui::RecordToolbar::afterNew, this, [this] { editCurrentRow(); });
     connect(toolbar, &ui::RecordToolbar::afterEdit, this, [this] { editCurrentRow(); });
+    Fferiados = this; // only once whole: see ui::markWindow
 }
 
 TFferiados::~TFferiados()

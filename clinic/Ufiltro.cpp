@@ -90,7 +90,6 @@ TFfiltro::TFfiltro(QWidget* parent)
     : QWidget(parent)
 {
     ui::markWindow(this, QStringLiteral("Ffiltro"));
-    Ffiltro = this;
     setWindowState(Qt::WindowMaximized);
     db::Connection* c = Fpai->IBODatabase1;
 
@@ -120,6 +119,7 @@ TFfiltro::TFfiltro(QWidget* parent)
 
     buildUi();
     ui::guarded([this] { FormCreate(); });
+    Ffiltro = this; // only once whole: see ui::markWindow
 }
 
 TFfiltro::~TFfiltro()

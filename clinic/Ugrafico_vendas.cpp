@@ -43,7 +43,6 @@ TFgrafico_vendas::TFgrafico_vendas(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fgrafico_vendas"));
-    Fgrafico_vendas = this;
     setWindowTitle(QStringLiteral("Fgrafico_vendas"));
     setFixedSize(860, 560);
 
@@ -108,6 +107,7 @@ TFgrafico_vendas::TFgrafico_vendas(QWidget* parent)
     connect(ImprimirGrfico1, &QAction::triggered, this, [this] { UI_GUARD(ImprimirGrfico1Click()); });
 
     ui::guarded([this] { FormCreate(); });
+    Fgrafico_vendas = this; // only once whole: see ui::markWindow
 }
 
 TFgrafico_vendas::~TFgrafico_vendas()

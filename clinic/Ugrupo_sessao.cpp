@@ -52,7 +52,6 @@ TFgrupo_sessao::TFgrupo_sessao(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fgrupo_sessao"));
-    Fgrupo_sessao = this;
     setWindowTitle(QString());
     setFixedSize(557, 344);
 
@@ -81,6 +80,7 @@ TFgrupo_sessao::TFgrupo_sessao(QWidget* parent)
     cxGrid1DBTableView1->setDataSource(Fsessoes->ds_grupo);
     cxGrid1DBTableView1->installEventFilter(this);
     root->addWidget(cxGrid1DBTableView1, 1);
+    Fgrupo_sessao = this; // only once whole: see ui::markWindow
 }
 
 TFgrupo_sessao::~TFgrupo_sessao()

@@ -104,7 +104,6 @@ TFlistagem::TFlistagem(QWidget* parent)
     , frxReport1(std::make_unique<reports::Report>())
 {
     ui::markWindow(this, QStringLiteral("Flistagem"));
-    Flistagem = this;
     setWindowTitle(QStringLiteral("Listagem de Marcações"));
     setFixedSize(420, 250);
     setAutoFillBackground(true);
@@ -162,6 +161,7 @@ TFlistagem::TFlistagem(QWidget* parent)
     root->addLayout(bottom);
 
     connect(cxButton7, &QPushButton::clicked, this, [this] { UI_GUARD(cxButton7Click()); });
+    Flistagem = this; // only once whole: see ui::markWindow
 }
 
 TFlistagem::~TFlistagem()

@@ -56,7 +56,6 @@ TFlistagem_lesao::TFlistagem_lesao(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Flistagem_lesao"));
-    Flistagem_lesao = this;
     setWindowTitle(QStringLiteral("Listagem de Patologias"));
     setFixedSize(351, 193);
 
@@ -113,6 +112,7 @@ TFlistagem_lesao::TFlistagem_lesao(QWidget* parent)
 
     connect(cxCheck_lesao, &QCheckBox::toggled, this, [this] { UI_GUARD(cxCheck_lesaoChange()); });
     connect(cxButton7, &QToolButton::clicked, this, [this] { UI_GUARD(cxButton7Click()); });
+    Flistagem_lesao = this; // only once whole: see ui::markWindow
 }
 
 TFlistagem_lesao::~TFlistagem_lesao()

@@ -36,7 +36,6 @@ TFlogs::TFlogs(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Flogs"));
-    Flogs = this;
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(859, 503);
@@ -102,6 +101,7 @@ TFlogs::TFlogs(QWidget* parent)
     root->addWidget(cxGrid17, 1);
 
     connect(cxButton45, &QPushButton::clicked, this, [this] { ui::guarded([this] { cxButton45Click(); }); });
+    Flogs = this; // only once whole: see ui::markWindow
 }
 
 TFlogs::~TFlogs()

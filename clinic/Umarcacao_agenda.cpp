@@ -197,7 +197,6 @@ TFmarcacao::TFmarcacao(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fmarcacao"));
-    Fmarcacao = this;
     setWindowTitle(QStringLiteral("Marcação"));
     ui::paintWhite(this);
 
@@ -411,6 +410,7 @@ TFmarcacao::TFmarcacao(QWidget* parent)
 
     setFixedWidth(clientWidth);
     FormCreate();
+    Fmarcacao = this; // only once whole: see ui::markWindow
 }
 
 TFmarcacao::~TFmarcacao()

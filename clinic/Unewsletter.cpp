@@ -125,7 +125,6 @@ TFnewsletter::TFnewsletter(QWidget* parent)
     : QWidget(parent)
 {
     ui::markWindow(this, QStringLiteral("Fnewsletter"));
-    Fnewsletter = this;
     setWindowTitle(QStringLiteral("Newsletter"));
     resize(978, 860);
 
@@ -188,6 +187,7 @@ TFnewsletter::TFnewsletter(QWidget* parent)
 
     // A failure shows its message and leaves the window empty; it still opens.
     ui::guarded([this] { FormCreate(); });
+    Fnewsletter = this; // only once whole: see ui::markWindow
 }
 
 TFnewsletter::~TFnewsletter()
@@ -557,8 +557,7 @@ void TFnewsletter::resizeEvent(QResizeEvent* e)
 
 void TFnewsletter::FormCreate()
 {
-    // The header's pictures sit where they sit in the patient list.
-    placeFromRight(Fcrm ? Fcrm->width() : width(), Image7, Image3, Image4, Image5, Image6);
+    placeFromRight(width(), Image7, Image3, Image4, Image5, Image6);
     cxPageControl1->setCurrentIndex(0);
     cxComboBox1->setCurrentIndex(0);
     Qnewsletter->open();
@@ -581,7 +580,8 @@ void TFnewsletter::FormActivate()
 
 void TFnewsletter::FormResize()
 {
-    Image7->move(width() - 425, Image7->y());
+    // From the window's own width, whatever window was opened or resized before.
+    placeFromRight(width(), Image7, Image3, Image4, Image5, Image6);
 }
 
 void TFnewsletter::Image3Click()

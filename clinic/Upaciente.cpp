@@ -287,7 +287,6 @@ TFpaciente::TFpaciente(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fpaciente"));
-    Fpaciente = this;
     setWindowTitle(QStringLiteral("Ficha Médica"));
     setFixedSize(896, 699);
 
@@ -327,6 +326,7 @@ TFpaciente::TFpaciente(QWidget* parent)
     // Enter belongs to the editors and the grids: no button of the card is the dialog's default.
     for (QPushButton* b : findChildren<QPushButton*>())
         b->setAutoDefault(false);
+    Fpaciente = this; // only once whole: see ui::markWindow
 }
 
 TFpaciente::~TFpaciente()

@@ -26,7 +26,6 @@ TFpesquisa::TFpesquisa(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fpesquisa"));
-    Fpesquisa = this;
     setWindowTitle(QStringLiteral("Pesquisa de Pacientes"));
 
     Qpesquisa = new db::Query(Fpai->IBODatabase1, this);
@@ -73,6 +72,7 @@ TFpesquisa::TFpesquisa(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] { UI_GUARD(cxButton1Click()); });
     // A double click anywhere on the grid picks, an empty result list included.
     cxGrid1DBTableView1->viewport()->installEventFilter(this);
+    Fpesquisa = this; // only once whole: see ui::markWindow
 }
 
 bool TFpesquisa::eventFilter(QObject* watched, QEvent* e)

@@ -58,7 +58,6 @@ TFrelogio_ponto::TFrelogio_ponto(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Frelogio_ponto"));
-    Frelogio_ponto = this;
     setWindowTitle(QString());
     setFixedSize(895, 720);
 
@@ -122,6 +121,7 @@ TFrelogio_ponto::TFrelogio_ponto(QWidget* parent)
 
     connect(cxButton1, &QPushButton::clicked, this, [this] { ui::guarded([this] { cxButton1Click(); }); });
     FormCreate();
+    Frelogio_ponto = this; // only once whole: see ui::markWindow
 }
 
 TFrelogio_ponto::~TFrelogio_ponto()

@@ -412,7 +412,6 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fsala_espera"));
-    Fsala_espera = this;
     setWindowTitle(QStringLiteral("Fsala_espera"));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     setFixedSize(944, 535);
@@ -614,6 +613,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Timer1->setInterval(60000);
     connect(Timer1, &QTimer::timeout, this, [this] { ui::guardedTick(Timer1, [&] { Timer1Timer(); }); });
     Timer1->start();
+    Fsala_espera = this; // only once whole: see ui::markWindow
 }
 
 TFsala_espera::~TFsala_espera()

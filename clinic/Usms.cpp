@@ -92,7 +92,6 @@ TFsms::TFsms(QWidget* parent)
     : QWidget(parent)
 {
     ui::markWindow(this, QStringLiteral("Fsms"));
-    Fsms = this;
     setWindowTitle(QStringLiteral("Sms"));
     setWindowState(Qt::WindowMaximized);
 
@@ -114,7 +113,8 @@ TFsms::TFsms(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
-    connect(Timer1, &QTimer::timeout, this, [this] { UI_GUARD(sendNextBatch()); });
+    Timer1->setTimerType(Qt::PreciseTimer);
+    connect(Timer1, &QTimer::timeout, this, [this] { UI_GUARD(pauseOver()); });
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -167,6 +167,7 @@ TFsms::TFsms(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] { UI_GUARD(cxButton1Click()); });
     connect(cxButton7, &QPushButton::clicked, this, [this] { UI_GUARD(cxButton7Click()); });
     connect(cxButton8, &QPushButton::clicked, this, [this] { UI_GUARD(cxButton8Click()); });
+    Fsms = this; // only once whole: see ui::markWindow
 }
 
 TFsms::~TFsms()
@@ -568,7 +569,19 @@ void TFsms::batchReplied(const net::HttpSender::Reply& reply)
             run_.firstFailure = reply.failureText();
     }
     // The gateway gets a pause after every request; the window stays alive meanwhile.
+    pause_.start();
     Timer1->start(pauseMs);
+}
+
+// A gateway's rate limit counts on the whole pause: a timer that fires early waits the rest.
+void TFsms::pauseOver()
+{
+    const qint64 left = pauseMs - pause_.nsecsElapsed() / 1000000;
+    if (left > 0) {
+        Timer1->start(int(left));
+        return;
+    }
+    sendNextBatch();
 }
 
 void TFsms::finishRun()

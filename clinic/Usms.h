@@ -5,6 +5,7 @@
 #include "net/SmsGateway.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QVector>
 #include <QWidget>
 
@@ -150,6 +151,7 @@ private:
     void setControlsEnabled(bool on);
     void sendNextBatch();
     void batchReplied(const net::HttpSender::Reply& reply);
+    void pauseOver();
     void finishRun();
     int listed_ = 0; // rows of Qgeral already looked at for a recipient
 
@@ -164,6 +166,7 @@ private:
         QString firstFailure;
     };
     Run run_;
+    QElapsedTimer pause_; // since the last reply: the next batch waits until pauseMs have passed
     bool running_ = false;
     bool closePending_ = false;
 };

@@ -19,7 +19,6 @@ TForm_Rtf_Html::TForm_Rtf_Html(QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form_Rtf_Html"));
-    Form_Rtf_Html = this;
     auto* form = new QFormLayout(this);
     rtfInput = new QPlainTextEdit(this);
     rtfInput->setObjectName(QStringLiteral("rtfInput"));
@@ -60,6 +59,7 @@ TForm_Rtf_Html::TForm_Rtf_Html(QWidget* parent)
     connect(cmbParts, &QComboBox::currentIndexChanged, this, [this] { ui::guarded([this] { cmbPartsChange(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
     connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button1Click(); }); });
+    Form_Rtf_Html = this; // only once whole: see ui::markWindow
 }
 
 TForm_Rtf_Html::~TForm_Rtf_Html()

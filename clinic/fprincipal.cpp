@@ -143,7 +143,6 @@ TFpai::TFpai(QWidget* parent)
     : QMainWindow(parent)
 {
     initClinicResources();
-    Fpai = this;
     nome_utilizador.clear();
     sincroniza_agenda = 0;
     modo_remoto = 0;
@@ -233,6 +232,7 @@ TFpai::TFpai(QWidget* parent)
     Timer1->start();
 
     ui::guarded([&] { FormCreate(); });
+    Fpai = this; // only once whole: see ui::markWindow
 }
 
 TFpai::~TFpai()

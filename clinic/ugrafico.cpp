@@ -26,7 +26,6 @@ Tfgrafico::Tfgrafico(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("fgrafico"));
-    fgrafico = this;
     setWindowTitle(QString());
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(807, 451);
@@ -97,6 +96,7 @@ Tfgrafico::Tfgrafico(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] { ui::guarded([this] { cxButton1Click(); }); });
 
     ui::guarded([this] { FormCreate(); });
+    fgrafico = this; // only once whole: see ui::markWindow
 }
 
 Tfgrafico::~Tfgrafico()

@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace clinic
 {
@@ -85,7 +86,6 @@ TFsessoes::TFsessoes(QWidget* parent)
     : QDialog(parent)
 {
     ui::markWindow(this, QStringLiteral("Fsessoes"));
-    Fsessoes = this;
     setWindowTitle(QString());
     setFixedSize(675, 191);
     db::Connection* c = Fpai->IBODatabase1;
@@ -214,6 +214,7 @@ TFsessoes::TFsessoes(QWidget* parent)
     toolbar->setAction(ui::RecordToolbar::New, [this] { cxButton2Click(); });
 
     FormCreate();
+    Fsessoes = this; // only once whole: see ui::markWindow
 }
 
 TFsessoes::~TFsessoes()
@@ -264,6 +265,17 @@ void TFsessoes::QsessoesAfterInsert()
 
 void TFsessoes::QsessoesBeforePost()
 {
+    // A count the column (INTEGER) holds, and never below none; an empty count stays allowed.
+    const db::Field& sessoes = Qsessoes->field(QStringLiteral("NUM_SESSOES"));
+    if (!sessoes.isNull()) {
+        const qint64 n = sessoes.value().toLongLong();
+        if (n < 0 || n > std::numeric_limits<qint32>::max()) {
+            ui::Dialogs::warning(QStringLiteral("Atenção o Nº sessões tem de ser um número inteiro entre 0 e %1!!")
+                                     .arg(std::numeric_limits<qint32>::max()));
+            cxDBSpinEdit1->setFocus();
+            throw db::Abort();
+        }
+    }
     if (Qsessoes->state() == db::Query::Insert) {
         Qsessoes->field(QStringLiteral("ID")).setValue(0);
         Qsessoes->field(QStringLiteral("UTILIZADOR_ORIGEM")).setValue(nome_utilizador);

@@ -78,6 +78,7 @@ TFconfig::TFconfig(QWidget* parent)
     cxDBSpinEdit1->setFont(f);
     cxDBSpinEdit1->setRange(0, 400);
     cxDBSpinEdit1->setSpecialValueText(QStringLiteral(" "));
+    Fconfig = this; // only once whole: see ui::markWindow
 }
 
 TFconfig::~TFconfig()

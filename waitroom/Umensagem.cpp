@@ -47,6 +47,7 @@ TFmensagem::TFmensagem(QWidget* parent)
     styleKioskButton(cxButton14);
 
     connect(cxButton14, &QPushButton::clicked, this, [this] { ui::guarded([&] { cxButton14Click(); }); });
+    Fmensagem = this; // only once whole: see ui::markWindow
 }
 
 TFmensagem::~TFmensagem()

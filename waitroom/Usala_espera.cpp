@@ -228,6 +228,7 @@ TFsala_espera::TFsala_espera(QWidget* parent)
     Timer1->setInterval(500);
     connect(Timer1, &QTimer::timeout, this, [this] { ui::guardedTick(Timer1, [&] { Timer1Timer(); }); });
     Timer1->start();
+    Fsala_espera = this; // only once whole: see ui::markWindow
 }
 
 TFsala_espera::~TFsala_espera()
@@ -303,7 +304,6 @@ void TFsala_espera::cxButton13Click()
 void TFsala_espera::mensagem(const QString& text)
 {
     auto* m = new TFmensagem(this);
-    Fmensagem = m;
     m->Label3->setText(text);
     ui::showModal(*m);
     delete m;

@@ -131,6 +131,7 @@ TFprincipal::TFprincipal(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] { ui::guarded([&] { cxButton1Click(); }); });
 
     ui::guarded([&] { FormCreate(); });
+    Fprincipal = this; // only once whole: see ui::markWindow
 }
 
 TFprincipal::~TFprincipal()
@@ -217,7 +218,6 @@ void TFprincipal::login()
     Image7->show();
 
     auto* sala = new TFsala_espera(this);
-    Fsala_espera = sala;
     ui::showModal(*sala);
     delete sala;
     // Closing the waiting room ends the program.
@@ -235,17 +235,17 @@ void TFprincipal::cxButton1Click()
     }
     Qregisto->first();
     auto* config = new TFconfig(this);
-    Fconfig = config;
     ui::showModal(*config);
     delete config;
 }
 
 void startUp()
 {
-    Fprincipal = new TFprincipal;
-    Fsala_espera = new TFsala_espera(Fprincipal);
-    Fmensagem = new TFmensagem(Fprincipal);
-    Fconfig = new TFconfig(Fprincipal);
+    // Each window names itself (Fprincipal, Fsala_espera...) once whole; the others belong to the first.
+    auto* main = new TFprincipal;
+    new TFsala_espera(main);
+    new TFmensagem(main);
+    new TFconfig(main);
     // Cover the screen also where no window manager maximises (a bare kiosk session).
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         Fprincipal->setGeometry(screen->availableGeometry());

@@ -199,6 +199,19 @@ QList<QVariantList> Work::rows(const QString& sql, const QVariantList& params)
     return out;
 }
 
+QList<QVariantList> Work::lockedRows(const QString& sql, const QVariantList& params)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return rows(sql + QStringLiteral(" with lock"), params);
+        } catch (const DbError& e) {
+            // The holder committed while this one waited: the rows are free now.
+            if (!isConflict(e) || e.has(isc_lock_timeout_code) || attempt == 20)
+                throw;
+        }
+    }
+}
+
 bool isConflict(const DbError& e)
 {
     return e.has(isc_deadlock) || e.has(isc_update_conflict) || e.has(isc_lock_conflict) || e.has(isc_lock_timeout);

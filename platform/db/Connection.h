@@ -98,6 +98,10 @@ public:
     int execute(const QString& sql, const QVariantList& params = {});
     QVariant scalar(const QString& sql, const QVariantList& params = {});
     QList<QVariantList> rows(const QString& sql, const QVariantList& params = {});
+    // Rows read "with lock": held until this transaction ends. A row another workstation is
+    // writing is waited for (up to the lock time-out), and once that one has committed the rows
+    // are read again, its change included: writes that lock the same rows take turns.
+    QList<QVariantList> lockedRows(const QString& sql, const QVariantList& params = {});
 
 private:
     Connection& connection_;

@@ -1109,7 +1109,7 @@ void Query::setCurrentValue(int column, const QVariant& v)
     }
 }
 
-static bool sameValue(const QVariant& a, const QVariant& b)
+bool sameValue(const QVariant& a, const QVariant& b)
 {
     const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
     if (an || bn)
@@ -1148,7 +1148,7 @@ void Query::post()
                       marks.join(QStringLiteral(", ")), keyField_);
         values.prepend(0);
         QVariant newKey;
-        write([&](Work& w) { newKey = w.scalar(sql, values); });
+        write(events.beforeWrite, [&](Work& w) { newKey = w.scalar(sql, values); });
         Row fresh = readRowByKey(newKey);
         for (Field* f : fieldList_)
             if (f->tableName() == updateTable_ && !fresh.isEmpty())
@@ -1170,7 +1170,7 @@ void Query::post()
                 throw std::runtime_error(
                     QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
             values << oldKey;
-            write([&](Work& w) {
+            write(events.beforeWrite, [&](Work& w) {
                 w.execute(QStringLiteral("update %1 set %2 where %3 = ?")
                               .arg(updateTable_, cols.join(QStringLiteral(", ")), keyField_),
                     values);
@@ -1190,14 +1190,14 @@ void Query::post()
         events.afterPost(*this);
 }
 
-void Query::write(const std::function<void(Work&)>& statement)
+void Query::write(const std::function<void(Query&, Work&)>& hook, const std::function<void(Work&)>& statement)
 {
     conn_->ensureConnected();
     try {
         conn_->transaction().run([&](unsigned int* tr) {
             Work w(*conn_, tr);
-            if (events.beforeWrite)
-                events.beforeWrite(*this, w);
+            if (hook)
+                hook(*this, w);
             statement(w);
         });
     } catch (const Refusal& r) {
@@ -1256,8 +1256,10 @@ void Query::remove()
     Field* key = findField(keyField_);
     if (readOnly_ || !key)
         throw std::runtime_error(QStringLiteral("Estes dados não podem ser eliminados.").toStdString());
-    conn_->execute(
-        QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), { cell(current_, key->index()) });
+    const QVariant oldKey = cell(current_, key->index());
+    write(events.beforeDeleteWrite, [&](Work& w) {
+        w.execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), { oldKey });
+    });
     rows_.remove(current_);
     if (current_ < tailStart_) {
         --tailStart_;

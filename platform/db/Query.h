@@ -22,6 +22,9 @@ class DataSource;
 
 enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob, Boolean, Other };
 
+// Two stored values alike as a post compares them: nulls (and no value) alike, the rest by ==.
+bool sameValue(const QVariant& a, const QVariant& b);
+
 // One column of a query, read and written through the query's current record.
 class Field
 {
@@ -95,6 +98,8 @@ public:
         // Inside the transaction that writes a post, before the row is written: what it reads and
         // locks through `work` holds until the row is committed. Throwing rolls the write back.
         std::function<void(Query&, Work& work)> beforeWrite;
+        // The same for a delete, inside its transaction before the row is deleted.
+        std::function<void(Query&, Work& work)> beforeDeleteWrite;
     };
     // Detach with `auto saved = q.events; q.events = {};` and attach again with `q.events = saved;`.
     Events events;
@@ -245,7 +250,7 @@ private:
     Row unpack(int row) const;
     static QByteArray pack(const Row& row);
     void signalAll();
-    void write(const std::function<void(Work&)>& statement);
+    void write(const std::function<void(Query&, Work&)>& hook, const std::function<void(Work&)>& statement);
 
     Connection* conn_;
     SqlLines sql_;

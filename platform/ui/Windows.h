@@ -7,7 +7,9 @@ class QWidget;
 namespace ui
 {
 
-// Marks a widget as one of the program's windows under its component name ("Fcrm").
+// Marks a widget as one of the program's windows under its component name ("Fcrm"). Its global
+// instance (Fcrm) is set by the constructor's last statement and cleared by the destructor while
+// it still names that window: a creation that throws leaves no global pointing at freed memory.
 void markWindow(QWidget* w, const QString& name);
 // The window of that component name (case-insensitive) that exists now, or null.
 QWidget* findWindow(const QString& name);

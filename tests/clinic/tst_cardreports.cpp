@@ -232,6 +232,30 @@ private Q_SLOTS:
             QVERIFY2(!row.contains(historial), qPrintable(row));
     }
 
+    // The card opened on an empty patient list: the clinical-history button says there is no
+    // patient, and neither prints nor logs.
+    void clinicalHistoryWithNoPatient()
+    {
+        Fcrm->Qcrm->close();
+        Fcrm->Qcrm->sql().clear();
+        Fcrm->Qcrm->sql() << QStringLiteral("select * from paciente where 1=0");
+        Fcrm->Qcrm->open();
+        QVERIFY(Fcrm->Qcrm->isEmpty());
+        const int logBefore = k.lastLogId();
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, QStringLiteral("Atenção não existe nenhum paciente seleccionado!!"));
+        ModalQueue modals;
+        onCard(modals, [](TFpaciente& c) {
+            click(c.cxButton7);
+            c.close();
+        });
+        openCard();
+        QVERIFY(modals.empty());
+        QVERIFY(boxes.allAnswered());
+        for (const QString& row : k.logRows(logBefore))
+            QVERIFY2(!row.contains(historial), qPrintable(row));
+    }
+
     // The process sheet: age, sex and the notes exactly as typed (an apostrophe, brackets and an
     // expression among them, never evaluated); no access-log row.
     void processSheet()

@@ -400,6 +400,64 @@ private Q_SLOTS:
         QCOMPARE(clinic.count(QStringLiteral("select count(*) from utilizador")), users);
     }
 
+    // Only an administrator opens the settings: the last active one (an inactive administrator does
+    // not count) is not deleted, deactivated or stripped of the right, and the edit stays for the
+    // user to undo; with another active administrator each of these goes through.
+    void lastAdministratorStays_data()
+    {
+        QTest::addColumn<QString>("action"); // on Ana Sá, the logged-in administrator
+        QTest::addColumn<bool>("another"); // Rui D'Almeida an active administrator too
+        QTest::addColumn<QString>("refusal"); // empty: done
+        QTest::newRow("delete the last") << "delete" << false
+                                         << QStringLiteral("Não é permitido apagar o último administrador!!");
+        QTest::newRow("untick the last") << "right" << false
+                                         << QStringLiteral("Não é permitido retirar a permissão de Administrador "
+                                                           "ao último administrador!!");
+        QTest::newRow("deactivate the last")
+            << "active" << false << QStringLiteral("Não é permitido desactivar o último administrador!!");
+        QTest::newRow("delete, another stays") << "delete" << true << QString();
+        QTest::newRow("untick, another stays") << "right" << true << QString();
+        QTest::newRow("deactivate, another stays") << "active" << true << QString();
+    }
+    void lastAdministratorStays()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, another);
+        QFETCH(QString, refusal);
+        clinic.db().execute(QStringLiteral("update utilizador set activo = 0 where nome = 'Marta'"));
+        clinic.db().execute(QStringLiteral("update utilizador set administrador = ? where nome = 'Rui D''Almeida'"),
+            { another ? 1 : 0 });
+        ModalQueue modal;
+        DialogScript script;
+        if (action == QLatin1String("delete"))
+            script.expect(BoxKind::Question, QStringLiteral("Deseja eliminar este utilizador?"), true);
+        if (!refusal.isEmpty())
+            script.expect(BoxKind::Warning, refusal);
+        QVERIFY(inSettings(modal, [&](TFconfig& w) {
+            QCOMPARE(w.Qutilizador->field("NOME").asString(), QStringLiteral("Ana Sá"));
+            if (action == QLatin1String("delete")) {
+                click(w.cxButton6);
+                return;
+            }
+            click(w.cxButton3);
+            click(action == QLatin1String("right") ? static_cast<QAbstractButton*>(w.cxAdministrador) : w.cxActivo);
+            click(w.cxButton5);
+            QCOMPARE(w.Qutilizador->state(), refusal.isEmpty() ? db::Query::Browse : db::Query::Edit);
+            if (!refusal.isEmpty()) {
+                QCOMPARE(
+                    w.Qutilizador->field(action == QLatin1String("right") ? "ADMINISTRADOR" : "ACTIVO").asInteger(), 0);
+                click(w.cxButton4);
+            }
+        }));
+        QVERIFY(script.allAnswered());
+        const QString ana = QStringLiteral("select count(*) from utilizador where nome = 'Ana Sá'");
+        const QString anaAdmin = ana + QStringLiteral(" and activo = 1 and administrador = 1");
+        QCOMPARE(clinic.count(action == QLatin1String("delete") ? ana : anaAdmin), refusal.isEmpty() ? 0 : 1);
+        // One active administrator left either way: Ana Sá when refused, Rui D'Almeida otherwise.
+        QCOMPARE(
+            clinic.count(QStringLiteral("select count(*) from utilizador where activo = 1 and administrador = 1")), 1);
+    }
+
     // An account added to a user not yet saved saves the user first; a refused user stops it.
     // Accounts follow the user chosen with the header's pictures; "Eliminar" asks nothing.
     void accounts()

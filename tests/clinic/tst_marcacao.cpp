@@ -2,6 +2,7 @@
 // view of the chosen professional with working hours and holidays, the SMS box, the patient
 // choice, the close question.
 #include "BookingFixture.h"
+#include "PrivateServer.h"
 #include "Upesquisa.h"
 #include "ui/Styles.h"
 
@@ -342,6 +343,43 @@ private Q_SLOTS:
         QVERIFY(!ui::windowExists(QStringLiteral("Fmarcacao")));
         QVERIFY(clinic::Fmarcacao == nullptr);
         QVERIFY(!Fcrm->Qagenda->isEditing());
+    }
+
+    // The database server goes away while the clinic works: a booking dialog that cannot be built
+    // leaves no "Fmarcacao" behind, and once the server is back a booking posted without the
+    // dialog (its after-insert rule asks for the dialog) is saved.
+    void failedCreationLeavesNothing()
+    {
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-marcacao"));
+        QVERIFY(server.start());
+        clinic.db().disconnect();
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 0);
+        server.stop();
+
+        DialogScript boxes;
+        boxes.expect(BoxKind::Error,
+            QStringLiteral("Não foi possível comunicar com o servidor da base de dados. Verifique se o servidor está "
+                           "ligado e a rede a funcionar e tente de novo."));
+        ModalQueue modal; // nothing is shown
+        QVERIFY(!ui::guarded([] { clinic::openNewBooking(); }));
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(modal.empty());
+        QVERIFY(clinic::Fmarcacao == nullptr);
+        QVERIFY(!ui::windowExists(QStringLiteral("Fmarcacao")));
+
+        QVERIFY(server.start());
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        boxes.clear();
+        db::Query* a = Fcrm->Qagenda;
+        QVERIFY(ui::guarded([a] {
+            a->append();
+            a->field(QStringLiteral("DATAHORA_INICIO")).setValue(at("10:00"));
+            a->field(QStringLiteral("DATAHORA_FIM")).setValue(at("11:00"));
+            a->post();
+        }));
+        QVERIFY(boxes.shown().isEmpty());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where resource_id = 'Ana Sá'")), 1);
     }
 };
 

@@ -232,6 +232,37 @@ private Q_SLOTS:
         QCOMPARE(w->cxPageControl1->currentIndex(), 0);
     }
 
+    // The header's four navigation pictures and the banner keep their distance from the window's
+    // own right edge, whatever window was opened before (the filter window first here), also once
+    // the user makes the window wider.
+    void headerPicturesFromTheOwnWidth()
+    {
+        k.setUp();
+        QVERIFY(ui::guarded([&] { k.main->Barra_menusItemClick(10); }));
+        QVERIFY(ui::findWindow(QStringLiteral("Ffiltro")));
+        clinic::TFnewsletter* w = k.open();
+        QVERIFY(w);
+        auto check = [w](const char* when) {
+            const int width = w->width();
+            const QList<QPair<QLabel*, int>> fromRight { { w->Image6, 59 }, { w->Image5, 93 }, { w->Image4, 134 },
+                { w->Image3, 170 }, { w->Image7, 425 } };
+            for (const auto& [picture, distance] : fromRight)
+                QVERIFY2(picture->x() == width - distance,
+                    qPrintable(QStringLiteral("%1, %2: %3 in a window %4 wide")
+                                   .arg(QLatin1String(when), picture->toolTip())
+                                   .arg(picture->x())
+                                   .arg(width)));
+        };
+        QTRY_VERIFY(w->isVisible());
+        check("opened");
+        const int before = w->width();
+        QWidget* frame = w->parentWidget();
+        QVERIFY(frame);
+        frame->resize(frame->width() + 120, frame->height());
+        QTRY_VERIFY(w->width() != before);
+        check("resized");
+    }
+
     void definitionsKeepTheirRules()
     {
         k.setUp();

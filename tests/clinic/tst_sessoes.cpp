@@ -138,6 +138,49 @@ private Q_SLOTS:
         QCOMPARE(packs(), QStringList { QStringLiteral("2|Maria Sousa|1|12|2|1|Rui Lopes|Marta") });
     }
 
+    // A session count the column cannot hold, or below none, is refused with a clear message: the
+    // pack stays in edit with what was typed, nothing is written; the bounds themselves are saved.
+    void sessionCountInRange_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("past the column") << "99999999999" << false;
+        QTest::newRow("one past the column") << "2147483648" << false;
+        QTest::newRow("negative") << "-5" << false;
+        QTest::newRow("the column's largest") << "2147483647" << true;
+        QTest::newRow("none") << "0" << true;
+    }
+    void sessionCountInRange()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, saved);
+        k.setUp();
+        seedPack(1);
+        Clinic::select(maria);
+        onSessoes(*modals, [&](TFsessoes& d) {
+            for (const bool newPack : { false, true }) {
+                click(newPack ? d.cxButton2 : d.cxButton3);
+                retype(d.cxDBSpinEdit1, typed);
+                if (!saved)
+                    script->expect(BoxKind::Warning,
+                        QStringLiteral("Atenção o Nº sessões tem de ser um número inteiro entre 0 e 2147483647!!"));
+                click(d.cxButton5);
+                QCOMPARE(d.Qsessoes->state(),
+                    saved         ? db::Query::Browse
+                        : newPack ? db::Query::Insert
+                                  : db::Query::Edit);
+                QCOMPARE(d.cxDBSpinEdit1->text(), typed);
+                if (!saved)
+                    click(d.cxButton4);
+            }
+        });
+        QVERIFY(ui::guarded([] { TFsessoes::openForPatient(); }));
+        QVERIFY(script->allAnswered());
+        QCOMPARE(k.count(QStringLiteral("select count(*) from lancamento_sessoes")), saved ? 2 : 1);
+        QCOMPARE(k.scalar(QStringLiteral("select num_sessoes from lancamento_sessoes order by id rows 1")).toString(),
+            saved ? typed : QStringLiteral("10"));
+    }
+
     // Cancel drops the edit with no question; Delete asks; closing over an edit asks to save.
     void cancelDeleteAndClose_data()
     {

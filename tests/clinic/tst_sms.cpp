@@ -14,7 +14,9 @@
 #include "ui/Windows.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -488,22 +490,29 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("before"); // already in the memo
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("pasted"); // with Ctrl+V, not key by key
         QTest::addColumn<QString>("after");
+        const QString x159(159, QLatin1Char('x'));
+        QString longText;
+        while (longText.size() < 2000)
+            longText += QStringLiteral("Ação 123 ");
         QTest::newRow("letters") << ""
-                                 << "Olá"
-                                 << "Olá";
+                                 << "Olá" << false << "Olá";
         QTest::newRow("a line break counts two") << ""
-                                                 << "a\nb"
-                                                 << "a\nb";
-        QTest::newRow("the 161st character")
-            << QString(159, QLatin1Char('x')) << "yz" << QString(159, QLatin1Char('x')) + "y";
-        QTest::newRow("a line break past the limit") << QString(159, QLatin1Char('x')) << "\n"
-                                                     << QString(159, QLatin1Char('x'));
+                                                 << "a\nb" << false << "a\nb";
+        QTest::newRow("the 161st character") << x159 << "yz" << false << x159 + "y";
+        QTest::newRow("a line break past the limit") << x159 << "\n" << false << x159;
+        QTest::newRow("a long paste keeps its first 160") << "" << longText << true << longText.left(160);
+        QTest::newRow("a paste fills what is left")
+            << x159.left(150) << "abcdefghijklmnop" << true << x159.left(150) + "abcdefghij";
+        QTest::newRow("a pasted line break that does not fit")
+            << x159.left(158) << "a\nb" << true << x159.left(158) + "a";
     }
     void singleSmsCounter()
     {
         QFETCH(QString, before);
         QFETCH(QString, typed);
+        QFETCH(bool, pasted);
         QFETCH(QString, after);
         TFenvio_sms s;
         s.show();
@@ -511,7 +520,12 @@ private Q_SLOTS:
         s.dxtexto->setPlainText(before);
         s.dxtexto->setFocus();
         s.dxtexto->moveCursor(QTextCursor::End);
-        typeText(s.dxtexto, typed);
+        if (pasted) {
+            QGuiApplication::clipboard()->setText(typed);
+            QTest::keyClick(s.dxtexto, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(s.dxtexto, typed);
+        }
         QCOMPARE(s.dxtexto->toPlainText(), after);
         QCOMPARE(s.cxLabel4->text(), QStringLiteral("Caracteres %1 de 160").arg(TFenvio_sms::charCount(after)));
         QCOMPARE(TFenvio_sms::charCount(QStringLiteral("a\nb")), 4);
@@ -863,6 +877,32 @@ private Q_SLOTS:
         QCOMPARE(sent.first(), QStringLiteral("00351910000001"));
         QCOMPARE(sent.last(), QStringLiteral("0035191%1").arg(total - 1, 7, 10, QLatin1Char('0')));
         QCOMPARE(w->ds_memdata->rowCount(), total / 2);
+    }
+
+    // A gateway's rate limit counts on the whole pause: no request follows the answer to the one
+    // before it sooner than the setting, however the program's timers round.
+    void campaignPauseIsWhole()
+    {
+        const int batches = 8;
+        k.setUp(QStringLiteral("Ana Sá"), QStringLiteral("ana123"), [](db::Connection& c) {
+            Clinic::patients(c, batches * TFsms::batchRows);
+            Clinic::campaign(c, "Pausa", "Olá");
+        });
+        TFsms* w = k.openCampaigns();
+        QVERIFY(w);
+        w->pauseMs = 1000;
+        DialogScript boxes;
+        click(w->cxButton1);
+        boxes.expect(BoxKind::Information, campanhaEnviada);
+        click(w->cxButton7);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->running(), 30000);
+        QVERIFY(boxes.allAnswered());
+        const QList<HttpRecorder::Request>& got = gateway->requests();
+        QCOMPARE(got.size(), batches);
+        for (int i = 1; i < got.size(); ++i) {
+            const double gapMs = double(got[i].receivedNs - got[i - 1].answeredNs) / 1e6;
+            QVERIFY2(gapMs >= w->pauseMs, qPrintable(QStringLiteral("gap %1: %2 ms").arg(i).arg(gapMs)));
+        }
     }
 
     // While a run goes on: the window takes no other action, a second send is impossible, the

@@ -4,6 +4,7 @@
 // run through one), or a transaction of another attachment held open at a chosen moment.
 
 #include "Peer.h"
+#include "Uconfig.h"
 #include "clinic/BookingFixture.h"
 
 #include <QThread>
@@ -235,6 +236,52 @@ private Q_SLOTS:
                 .scalar(QStringLiteral("select contacto2 from paciente where num_paciente = ?"), { int(Clinic::rita) })
                 .toString(),
             QStringLiteral("252000000"));
+    }
+
+    // Two administrators left, and two workstations each take the right from one of them at the
+    // same moment: the save that meets the other one waits for it, sees it, and is refused.
+    void oneAdministratorStays()
+    {
+        clinic.db().execute(QStringLiteral("update utilizador set administrador = 0 where nome = 'Marta'"));
+        const QString admins = QStringLiteral("select count(*) from utilizador where activo = 1 and administrador = 1");
+        QCOMPARE(clinic.count(admins), 2);
+        DialogScript script;
+        script.expect(BoxKind::Warning,
+            QStringLiteral("Não é permitido retirar a permissão de Administrador ao último administrador!!"));
+        // The other workstation's save of Rui D'Almeida, written and not yet committed, holds the
+        // administrators' rows until this save waits for them.
+        auto other = std::make_unique<HeldTransaction>(
+            clinic.dbPath,
+            [](db::Work& w) {
+                w.lockedRows(
+                    QStringLiteral("select cod_utilizador from utilizador where activo=1 and administrador=1"));
+                w.execute(QStringLiteral("update utilizador set administrador = 0 where cod_utilizador = 2"));
+            },
+            QStringLiteral("with lock"));
+        ModalQueue modal;
+        modal.push([](QDialog& d) {
+            auto* w = qobject_cast<clinic::TFconfig*>(&d);
+            if (!w)
+                return int(QDialog::Rejected);
+            bookingtest::activate(w);
+            bookingtest::click(w->cxButton3);
+            bookingtest::click(w->cxAdministrador);
+            bookingtest::click(w->cxButton5);
+            if (w->Qutilizador->state() == db::Query::Edit)
+                bookingtest::click(w->cxButton4);
+            w->close();
+            return w->result();
+        });
+        QVERIFY(ui::guarded([] { clinic::Fpai->Barra_menusItemClick(5); }));
+        other->join();
+
+        QVERIFY2(other->error.isEmpty(), qPrintable(other->error));
+        QVERIFY(other->sawWaiter);
+        QVERIFY(script.allAnswered());
+        QVERIFY(modal.empty());
+        QCOMPARE(clinic.count(admins), 1);
+        QCOMPARE(clinic.scalar(QStringLiteral("select nome from utilizador where administrador = 1")).toString(),
+            QStringLiteral("Ana Sá"));
     }
 };
 

@@ -85,6 +85,7 @@ void HttpRecorder::onConnection()
             const QByteArray requestLine = head.left(head.indexOf("\r\n") < 0 ? head.size() : head.indexOf("\r\n"));
             const QList<QByteArray> parts = requestLine.split(' ');
             Request r;
+            r.receivedNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
             r.method = QString::fromLatin1(parts.value(0));
             r.rawTarget = parts.value(1);
             const int q = r.rawTarget.indexOf('?');
@@ -104,9 +105,12 @@ void HttpRecorder::onConnection()
                 + "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: "
                 + QByteArray::number(replyBody.size()) + "\r\nConnection: close\r\n\r\n" + replyBody;
             QPointer<QTcpSocket> alive(socket);
-            auto answerNow = [alive, answer] {
+            const qsizetype index = requests_.size() - 1;
+            auto answerNow = [this, alive, answer, index] {
                 if (!alive)
                     return;
+                if (index < requests_.size())
+                    requests_[index].answeredNs = QDeadlineTimer::current(Qt::PreciseTimer).deadlineNSecs();
                 alive->write(answer);
                 alive->disconnectFromHost();
             };

@@ -23,6 +23,9 @@ public:
         QString path; // "/index.php"
         QByteArray rawTarget; // the request target exactly as sent
         QList<QPair<QString, QString>> items; // keys and decoded values, in order
+        // When it arrived and when its answer was written, on the monotonic clock of the program's timers.
+        qint64 receivedNs = 0;
+        qint64 answeredNs = 0;
         QString value(const QString& key) const; // first value of key ("" when absent)
         bool has(const QString& key) const;
         QStringList keys() const;
