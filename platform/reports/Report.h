@@ -37,10 +37,12 @@
 //       template's own RTF in PropData (below), whose [expressions] are evaluated unless
 //       AllowExpressions is False; StretchMode. Paragraph alignment, font, size, colour, bold,
 //       italic and underline print as written; what the RTF leaves unset is the object's Font.
-//   PropData: the stored binary properties in hexadecimal, a property's name, its kind and
-//   length before its bytes; a picture's bytes begin with the name of its picture class and
-//   hold a PNG, JPEG, BMP or GIF picture (a picture in another format, a metafile for one, is
-//   refused).
+//   PropData: stored binary properties in hexadecimal, each its name, its kind and its length
+//   before its bytes (a rich text's property RichEdit, a picture's Data; bytes without that
+//   framing are taken whole). A picture's bytes begin with the name of its picture class and
+//   hold a PNG, JPEG, BMP or GIF picture, with or without its length before it; a picture in
+//   another format (a metafile) is refused. A picture or rich text with neither field nor
+//   data prints nothing.
 //   Any other element, an On... event (scripts are not run) or a page of another kind is
 //   refused with a message naming the file and the object.
 //
