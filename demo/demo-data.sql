@@ -277,7 +277,7 @@ INSERT INTO HISTORICO_PACIENTE (ID, NUM_PACIENTE, DATA, HORA, PESO, ALTURA, TENS
     UTILIZADOR, MEDICO, DESCRICAO, COD_LESAO, COD_GRUPO_LESAO, PRIMEIRA_CONSULTA)
 SELECT 0, p.NUM_PACIENTE, CURRENT_DATE - 14, '10:00:00', 82.50, 1.78, '130/85', '72',
     '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Dor lombar h\''e1 tr\''eas semanas, agravada ao levantar pesos.\par}',
-    ' ', 'Resson\''e2ncia magn\''e9tica lombar', 'Lombalgia mec\''e2nica', '10 sess\''f5es de fisioterapia', ' ',
+    ' ', 'Ressonância magnética lombar', 'Lombalgia mecânica', '10 sessões de fisioterapia', ' ',
     u.NOME, u.COD_UTILIZADOR, 'Primeira consulta', l.ID, g.ID, 1
 FROM PACIENTE p, UTILIZADOR u, LESAO l, GRUPO_LESAO g
 WHERE p.NOME = 'João Gonçalves' AND u.NOME = 'Dra. Marta Seixas'
@@ -288,7 +288,7 @@ INSERT INTO HISTORICO_PACIENTE (ID, NUM_PACIENTE, DATA, HORA, DESCRICAO_CONSULTA
     COD_GRUPO_LESAO, PRIMEIRA_CONSULTA)
 SELECT 0, p.NUM_PACIENTE, CURRENT_DATE - 7, '15:30:00',
     '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Melhoria evidente; mant\''e9m exerc\''edcios em casa.\par}',
-    ' ', ' ', 'Lombalgia mec\''e2nica', 'Continuar plano', ' ',
+    ' ', ' ', 'Lombalgia mecânica', 'Continuar plano', ' ',
     u.NOME, u.COD_UTILIZADOR, l.ID, g.ID, 0
 FROM PACIENTE p, UTILIZADOR u, LESAO l, GRUPO_LESAO g
 WHERE p.NOME = 'João Gonçalves' AND u.NOME = 'Dra. Marta Seixas'
@@ -299,7 +299,7 @@ INSERT INTO HISTORICO_PACIENTE (ID, NUM_PACIENTE, DATA, HORA, DESCRICAO_CONSULTA
     COD_GRUPO_LESAO, PRIMEIRA_CONSULTA)
 SELECT 0, p.NUM_PACIENTE, CURRENT_DATE - 10, '11:00:00',
     '{\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Entorse no treino; edema ligeiro.\par}',
-    ' ', 'Ecografia do tornozelo', 'Entorse grau I', 'Gelo, repouso e 6 sess\''f5es', ' ',
+    ' ', 'Ecografia do tornozelo', 'Entorse grau I', 'Gelo, repouso e 6 sessões', ' ',
     u.NOME, u.COD_UTILIZADOR, l.ID, g.ID, 1
 FROM PACIENTE p, UTILIZADOR u, LESAO l, GRUPO_LESAO g
 WHERE p.NOME = 'Tomás Ribeiro' AND u.NOME = 'Dr. Nuno Carvalhão'

@@ -255,6 +255,7 @@ QString formatValue(const QVariant& v, const ReportObject& o)
 struct CObject {
     const ReportObject* o = nullptr;
     QList<Segment> segments; // Text with expressions
+    QList<QList<Segment>> runSegments; // the template's own rich text: each run, in order
     NodePtr field; // bound to a field
 };
 
@@ -392,6 +393,22 @@ private:
         }
     }
 
+    // A text of the template with its [expressions], checked against what is offered.
+    QList<Segment> segments(const ReportObject& o, const QString& text)
+    {
+        QList<Segment> out;
+        if (!o.allowExpressions)
+            return { { text, nullptr } };
+        try {
+            out = parseText(text, QStringLiteral("["), QStringLiteral("]"));
+        } catch (const std::invalid_argument& e) {
+            fail(o.name, QStringLiteral("a expressão não se avalia: %1").arg(QString::fromUtf8(e.what())));
+        }
+        for (const Segment& s : out)
+            resolve(s.expression, o.name);
+        return out;
+    }
+
     void compile()
     {
         cpages_.clear();
@@ -424,18 +441,11 @@ private:
                         co.field->b = o.dataField;
                         resolve(co.field, o.name);
                     } else if (o.kind == ReportObject::Text) {
-                        if (o.allowExpressions) {
-                            try {
-                                co.segments = parseText(o.text, QStringLiteral("["), QStringLiteral("]"));
-                            } catch (const std::invalid_argument& e) {
-                                fail(o.name,
-                                    QStringLiteral("a expressão não se avalia: %1").arg(QString::fromUtf8(e.what())));
-                            }
-                        } else {
-                            co.segments.append({ o.text, nullptr });
-                        }
-                        for (const Segment& s : co.segments)
-                            resolve(s.expression, o.name);
+                        co.segments = segments(o, o.text);
+                    } else if (o.kind == ReportObject::RichText) {
+                        for (const richtext::Paragraph& p : o.rich.paragraphs)
+                            for (const richtext::Run& run : p.runs)
+                                co.runSegments.append(segments(o, run.text));
                     }
                     cb.objects.append(co);
                 }
@@ -562,14 +572,30 @@ private:
         return { 0, printed - 1 };
     }
 
+    QString text(const CObject& co, const QList<Segment>& segments)
+    {
+        QString out;
+        for (const Segment& s : segments)
+            out += s.expression ? formatValue(eval(s.expression, co.o->name), *co.o) : s.literal;
+        return out;
+    }
+
     QString text(const CObject& co)
     {
         if (co.field)
             return formatValue(eval(co.field, co.o->name), *co.o);
-        QString out;
-        for (const Segment& s : co.segments)
-            out += s.expression ? formatValue(eval(s.expression, co.o->name), *co.o) : s.literal;
-        return out;
+        return text(co, co.segments);
+    }
+
+    // A template's own rich text with the expressions of its runs evaluated.
+    richtext::RichText richText(const CObject& co)
+    {
+        richtext::RichText rich = co.o->rich;
+        auto segments = co.runSegments.cbegin();
+        for (richtext::Paragraph& p : rich.paragraphs)
+            for (richtext::Run& run : p.runs)
+                run.text = text(co, *segments++);
+        return rich;
     }
 
     // ------------------------------------------------------------ bands
@@ -606,16 +632,22 @@ private:
             if (o.kind == ReportObject::Text) {
                 it.text = text(co);
             } else if (o.kind == ReportObject::RichText) {
-                const QVariant v = eval(co.field, o.name);
-                const QString rtf
-                    = v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : defaultText(v);
-                it.runs = detail::rtfRuns(rtf);
-                for (const TextRun& run : it.runs)
-                    it.text += run.text;
+                if (co.field) {
+                    const QVariant v = eval(co.field, o.name);
+                    it.rich = richtext::read(
+                        v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray()) : defaultText(v));
+                } else {
+                    it.rich = richText(co);
+                }
+                it.text = it.rich.plainText();
             } else if (o.kind == ReportObject::Picture) {
-                const QVariant v = eval(co.field, o.name);
-                if (v.typeId() == QMetaType::QByteArray)
-                    it.image = QImage::fromData(v.toByteArray());
+                if (co.field) {
+                    const QVariant v = eval(co.field, o.name);
+                    if (v.typeId() == QMetaType::QByteArray)
+                        it.image = QImage::fromData(v.toByteArray());
+                } else {
+                    it.image = o.image;
+                }
             }
             double extra = 0;
             if (o.stretch && (o.kind == ReportObject::Text || o.kind == ReportObject::RichText)) {
@@ -675,6 +707,43 @@ private:
         return k == Band::MasterData || k == Band::GroupHeader || k == Band::GroupFooter || k == Band::ReportSummary;
     }
 
+    // Moves what follows character `at` of the rich text's plain text into `tail`. A paragraph
+    // cut in two goes on in the tail with its alignment; a cut at a paragraph's end leaves the
+    // break out of both.
+    static void splitRich(richtext::RichText& head, int at, richtext::RichText& tail)
+    {
+        tail.paragraphs.clear();
+        int start = 0;
+        for (qsizetype p = 0; p < head.paragraphs.size(); ++p) {
+            richtext::Paragraph& par = head.paragraphs[p];
+            const int length = int(par.text().size());
+            if (at > start + length) {
+                start += length + 1;
+                continue;
+            }
+            richtext::Paragraph rest { par.alignment, {} };
+            int runStart = start;
+            QVector<richtext::Run> kept;
+            for (const richtext::Run& run : par.runs) {
+                const int cut = std::clamp(at - runStart, 0, int(run.text.size()));
+                if (cut > 0)
+                    kept.append({ run.text.left(cut), run.style });
+                if (cut < run.text.size())
+                    rest.runs.append({ run.text.mid(cut), run.style });
+                runStart += int(run.text.size());
+            }
+            par.runs = kept;
+            // A line break that ended the head does not open the tail.
+            if (!rest.runs.isEmpty() && rest.runs.first().text.startsWith(QChar::LineSeparator))
+                rest.runs.first().text.remove(0, 1);
+            if (at < start + length)
+                tail.paragraphs.append(rest);
+            tail.paragraphs.append(head.paragraphs.mid(p + 1));
+            head.paragraphs.resize(p + 1);
+            return;
+        }
+    }
+
     // Splits a text item at the last whole line that fits in `height`; false when none fits.
     static bool splitText(PreparedItem& head, PreparedItem& tail, double height)
     {
@@ -682,31 +751,16 @@ private:
         if (chars <= 0 || chars >= head.text.size())
             return false;
         tail = head;
-        tail.text = head.text.mid(chars);
-        head.text.truncate(chars);
         if (head.kind == PreparedItem::RichText) {
-            QList<TextRun> first, rest;
-            int at = 0;
-            for (const TextRun& run : head.runs) {
-                const int end = at + int(run.text.size());
-                if (end <= chars) {
-                    first << run;
-                } else if (at >= chars) {
-                    rest << run;
-                } else {
-                    first << TextRun { run.text.left(chars - at), run.bold, run.italic, run.underline };
-                    rest << TextRun { run.text.mid(chars - at), run.bold, run.italic, run.underline };
-                }
-                at = end;
-            }
-            head.runs = first;
-            tail.runs = rest;
-        }
-        // The line break that ended the head does not open the tail.
-        if (tail.text.startsWith(QLatin1Char('\n'))) {
-            tail.text.remove(0, 1);
-            if (!tail.runs.isEmpty())
-                tail.runs.first().text.remove(0, 1);
+            splitRich(head.rich, chars, tail.rich);
+            head.text = head.rich.plainText();
+            tail.text = tail.rich.plainText();
+        } else {
+            tail.text = head.text.mid(chars);
+            head.text.truncate(chars);
+            // The line break that ended the head does not open the tail.
+            if (tail.text.startsWith(QLatin1Char('\n')))
+                tail.text.remove(0, 1);
         }
         head.rect.setHeight(height);
         tail.rect.moveTop(0);

@@ -4,6 +4,7 @@
 // and readable as text (tests read what a report printed without showing it).
 
 #include "Report.h"
+#include "richtext/Rtf.h"
 
 #include <QImage>
 #include <QList>
@@ -16,19 +17,15 @@ class QPrinter;
 namespace reports
 {
 
-// A run of rich text with its character style.
-struct TextRun {
-    QString text;
-    bool bold = false, italic = false, underline = false;
-};
-
 struct PreparedItem {
     enum Kind { Text, Line, Rectangle, RoundRectangle, Ellipse, Picture, RichText };
     Kind kind = Text;
     QString objectName;
     QRectF rect; // units (96 per inch) from the paper's top-left corner
-    QString text; // Text; for RichText the plain text of its runs
-    QList<TextRun> runs; // RichText
+    QString text; // Text; for RichText the plain text of its paragraphs, joined by '\n'
+    // RichText: paragraphs with their alignment, runs with their character format (what a run
+    // leaves unset is the object's font)
+    richtext::RichText rich;
     Font font;
     int frame = 0;
     double frameWidth = 1;

@@ -25,63 +25,83 @@ const QPaintDevice* referenceDevice()
     return &device;
 }
 
-QString layoutText(const PreparedItem& item)
+Qt::Alignment alignment(HAlign a)
 {
-    QString text = item.text;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    return text;
+    switch (a) {
+    case HAlign::Right:
+        return Qt::AlignRight;
+    case HAlign::Center:
+        return Qt::AlignHCenter;
+    case HAlign::Justify:
+        return Qt::AlignJustify;
+    case HAlign::Left:
+        break;
+    }
+    return Qt::AlignLeft;
 }
 
-std::unique_ptr<QTextLayout> layOut(const PreparedItem& item, double width, double* height)
+// The item's text laid out for the reference device: one layout for a plain text, one per
+// paragraph for rich text (each paragraph has its own alignment), stacked from y = 0.
+struct Laid {
+    std::vector<std::unique_ptr<QTextLayout>> blocks;
+    std::vector<int> starts; // where each block begins in item.text
+    double height = 0;
+};
+
+void addBlock(Laid& laid, const PreparedItem& item, QString text, Qt::Alignment align,
+    const QList<QTextLayout::FormatRange>& formats, double width)
 {
-    auto layout = std::make_unique<QTextLayout>(layoutText(item), qtFont(item.font), referenceDevice());
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const int start = laid.blocks.empty() ? 0 : laid.starts.back() + int(laid.blocks.back()->text().size()) + 1;
+    auto layout = std::make_unique<QTextLayout>(text, qtFont(item.font), referenceDevice());
     QTextOption option;
     option.setWrapMode(item.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    switch (item.hAlign) {
-    case HAlign::Left:
-        option.setAlignment(Qt::AlignLeft);
-        break;
-    case HAlign::Right:
-        option.setAlignment(Qt::AlignRight);
-        break;
-    case HAlign::Center:
-        option.setAlignment(Qt::AlignHCenter);
-        break;
-    case HAlign::Justify:
-        option.setAlignment(Qt::AlignJustify);
-        break;
-    }
+    option.setAlignment(align);
     layout->setTextOption(option);
-    if (item.kind == PreparedItem::RichText) {
-        QList<QTextLayout::FormatRange> formats;
-        int at = 0;
-        for (const TextRun& run : item.runs) {
-            QTextLayout::FormatRange range;
-            range.start = at;
-            range.length = int(run.text.size());
-            range.format.setFontWeight(run.bold || item.font.bold ? QFont::Bold : QFont::Normal);
-            range.format.setFontItalic(run.italic || item.font.italic);
-            range.format.setFontUnderline(run.underline || item.font.underline);
-            formats.append(range);
-            at += range.length;
-        }
-        layout->setFormats(formats);
-    }
+    layout->setFormats(formats);
     layout->beginLayout();
-    double y = 0;
     const double w = std::max(1.0, width);
     for (;;) {
         QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(w);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
+        line.setPosition(QPointF(0, laid.height));
+        laid.height += line.height();
     }
     layout->endLayout();
-    if (height)
-        *height = y;
-    return layout;
+    laid.blocks.push_back(std::move(layout));
+    laid.starts.push_back(start);
+}
+
+Laid layOut(const PreparedItem& item, double width)
+{
+    Laid laid;
+    if (item.kind != PreparedItem::RichText) {
+        addBlock(laid, item, item.text, alignment(item.hAlign), {}, width);
+        return laid;
+    }
+    for (const richtext::Paragraph& p : item.rich.paragraphs) {
+        QList<QTextLayout::FormatRange> formats;
+        int at = 0;
+        for (const richtext::Run& run : p.runs) {
+            QTextLayout::FormatRange range;
+            range.start = at;
+            range.length = int(run.text.size());
+            range.format = richtext::charFormat(run.style);
+            // The object's own style adds to the run's.
+            if (item.font.bold)
+                range.format.setFontWeight(QFont::Bold);
+            if (item.font.italic)
+                range.format.setFontItalic(true);
+            if (item.font.underline)
+                range.format.setFontUnderline(true);
+            formats.append(range);
+            at += range.length;
+        }
+        addBlock(laid, item, p.text(), p.alignment, formats, width);
+    }
+    return laid;
 }
 
 } // namespace
@@ -101,22 +121,23 @@ double contentHeight(const PreparedItem& item, double width)
 {
     if (item.text.isEmpty())
         return 0;
-    double h = 0;
-    layOut(item, width - 2 * item.gapX, &h);
-    return h + 2 * item.gapY;
+    return layOut(item, width - 2 * item.gapX).height + 2 * item.gapY;
 }
 
 int fittingChars(const PreparedItem& item, double height)
 {
     if (item.text.isEmpty())
         return 0;
-    auto layout = layOut(item, item.rect.width() - 2 * item.gapX, nullptr);
+    const Laid laid = layOut(item, item.rect.width() - 2 * item.gapX);
     int chars = 0;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (line.y() + line.height() > height - 2 * item.gapY + 0.01)
-            break;
-        chars = line.textStart() + line.textLength();
+    for (std::size_t b = 0; b < laid.blocks.size(); ++b) {
+        const QTextLayout& layout = *laid.blocks[b];
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            if (line.y() + line.height() > height - 2 * item.gapY + 0.01)
+                return chars;
+            chars = laid.starts[b] + line.textStart() + line.textLength();
+        }
     }
     return chars;
 }
@@ -150,17 +171,18 @@ void paintItem(QPainter& p, const PreparedItem& item)
         if (item.fill.isValid())
             p.fillRect(r, item.fill);
         if (!item.text.isEmpty()) {
-            double h = 0;
-            auto layout = layOut(item, r.width() - 2 * item.gapX, &h);
+            const Laid laid = layOut(item, r.width() - 2 * item.gapX);
             const double avail = r.height() - 2 * item.gapY;
             double dy = 0;
             if (item.vAlign == VAlign::Center)
-                dy = (avail - h) / 2;
+                dy = (avail - laid.height) / 2;
             else if (item.vAlign == VAlign::Bottom)
-                dy = avail - h;
+                dy = avail - laid.height;
             p.setClipRect(r.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
             p.setPen(item.font.colour);
-            layout->draw(&p, QPointF(r.left() + item.gapX, r.top() + item.gapY + std::max(0.0, dy)));
+            const QPointF at(r.left() + item.gapX, r.top() + item.gapY + std::max(0.0, dy));
+            for (const auto& block : laid.blocks)
+                block->draw(&p, at);
             p.setClipping(false);
         }
         paintFrame(p, item);
@@ -200,35 +222,6 @@ void paintItem(QPainter& p, const PreparedItem& item)
     }
     }
     p.restore();
-}
-
-// ---------------------------------------------------------------- RTF to styled runs
-
-QList<TextRun> rtfRuns(const QString& rtf)
-{
-    // The program's one RTF reader; paragraphs and line breaks become "\n".
-    if (!richtext::isRtf(rtf))
-        return { TextRun { rtf } };
-    QList<TextRun> runs;
-    auto add = [&](const QString& text, const richtext::CharStyle& s) {
-        if (!runs.isEmpty() && runs.last().bold == s.bold && runs.last().italic == s.italic
-            && runs.last().underline == s.underline)
-            runs.last().text += text;
-        else
-            runs.append(TextRun { text, s.bold, s.italic, s.underline });
-    };
-    const richtext::RichText rich = richtext::read(rtf);
-    for (qsizetype p = 0; p < rich.paragraphs.size(); ++p) {
-        if (p > 0) {
-            if (runs.isEmpty())
-                runs.append(TextRun { QStringLiteral("\n") });
-            else
-                runs.last().text += QLatin1Char('\n');
-        }
-        for (const richtext::Run& r : rich.paragraphs[p].runs)
-            add(QString(r.text).replace(QChar::LineSeparator, QLatin1Char('\n')), r.style);
-    }
-    return runs;
 }
 
 } // namespace reports::detail

@@ -13,13 +13,10 @@ namespace reports::detail
 {
 
 QFont qtFont(const Font& font);
-// Height of the item's text (or rich-text runs) laid out in `width` units, gaps included.
+// Height of the item's text (or rich-text paragraphs) laid out in `width` units, gaps included.
 double contentHeight(const PreparedItem& item, double width);
 // How many characters of the item's text fit in whole lines within `height` units, gaps included.
 int fittingChars(const PreparedItem& item, double height);
 void paintItem(QPainter& painter, const PreparedItem& item);
-
-// Bold, italic and underline runs of RTF (paragraphs joined by '\n'); plain text is one run.
-QList<TextRun> rtfRuns(const QString& rtf);
 
 } // namespace reports::detail

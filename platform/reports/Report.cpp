@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QtEndian>
 #include <cmath>
 
 namespace reports
@@ -207,6 +209,71 @@ public:
         return f;
     }
 
+    // The bytes of one stored binary property. PropData holds a list of properties, each its
+    // name (a length byte and the letters), the kind 10 (binary), a 32-bit length and the bytes;
+    // data without that framing is taken whole.
+    QByteArray propData(const QString& attribute, const QByteArray& property, const QString& objectName)
+    {
+        const QByteArray hex = attr(attribute).trimmed().toLatin1();
+        static const QRegularExpression hexDigits(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+        if (!hexDigits.match(QLatin1String(hex)).hasMatch())
+            fail(QStringLiteral("os dados guardados do objecto \"%1\" não se lêem.").arg(objectName));
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        qsizetype at = 0;
+        while (at < bytes.size() && bytes[at] != 0) {
+            const int n = quint8(bytes[at]);
+            const qsizetype data = at + 1 + n + 5;
+            if (data > bytes.size() || bytes[at + 1 + n] != 10)
+                return bytes;
+            const QByteArray name = bytes.mid(at + 1, n);
+            const quint32 length = qFromLittleEndian<quint32>(bytes.constData() + at + 1 + n + 1);
+            if (length > quint32(bytes.size() - data))
+                return bytes;
+            if (name.compare(property, Qt::CaseInsensitive) == 0)
+                return bytes.mid(data, length);
+            at = data + length;
+        }
+        return bytes;
+    }
+
+    // The template's own picture: the name of its picture class, then the picture, with or
+    // without its length before it. No picture is an empty object.
+    QImage picture(const QString& objectName)
+    {
+        QByteArray bytes = propData(QStringLiteral("Picture.PropData"), "Data", objectName);
+        if (bytes.isEmpty())
+            return {};
+        const int n = quint8(bytes[0]);
+        static const QRegularExpression className(QStringLiteral("^T[A-Za-z0-9_]*$"));
+        if (n > 0 && n < bytes.size() && className.match(QLatin1String(bytes.mid(1, n))).hasMatch())
+            bytes.remove(0, 1 + n);
+        QImage image;
+        if (bytes.size() > 4) {
+            const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
+            if (length > 0 && length <= quint32(bytes.size() - 4))
+                image = QImage::fromData(bytes.mid(4, length));
+        }
+        if (image.isNull())
+            image = QImage::fromData(bytes);
+        if (image.isNull())
+            fail(QStringLiteral("a imagem \"%1\" não se lê (só PNG, JPEG, BMP ou GIF).").arg(objectName));
+        return image;
+    }
+
+    // The template's own rich text; none is an empty object.
+    richtext::RichText richText(const QString& objectName)
+    {
+        QByteArray bytes = propData(QStringLiteral("PropData"), "RichEdit", objectName);
+        if (!has(QStringLiteral("PropData")))
+            bytes = propData(QStringLiteral("RichEdit.PropData"), "RichEdit", objectName);
+        const qsizetype rtf = bytes.indexOf("{\\rtf");
+        if (rtf > 0)
+            bytes.remove(0, rtf);
+        while (bytes.endsWith('\0'))
+            bytes.chop(1);
+        return richtext::read(QString::fromLatin1(bytes));
+    }
+
     void refuseEvents(const QString& objectName)
     {
         for (const QXmlStreamAttribute& a : attrs_) {
@@ -282,12 +349,12 @@ public:
             o.stretchPicture = flag(QStringLiteral("Stretched"), true);
             o.keepAspect = flag(QStringLiteral("KeepAspectRatio"), true);
             if (o.dataField.isEmpty())
-                fail(QStringLiteral("a imagem \"%1\" não está ligada a um campo; só são suportadas imagens de campos.")
-                         .arg(o.name));
+                o.image = picture(o.name);
         } else if (type == QLatin1String("TfrxRichView")) {
             o.kind = ReportObject::RichText;
+            o.allowExpressions = flag(QStringLiteral("AllowExpressions"), true);
             if (o.dataField.isEmpty())
-                fail(QStringLiteral("o texto formatado \"%1\" não está ligado a um campo.").arg(o.name));
+                o.rich = richText(o.name);
         } else {
             fail(QStringLiteral("o objecto \"%1\" (%2) não é suportado.").arg(o.name, type));
         }

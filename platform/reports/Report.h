@@ -31,9 +31,18 @@
 //       GapX, GapY, DataSetName with DataField (the text is then that field).
 //     TfrxLineView: a line from its top-left corner to its bottom-right one, Frame.Width/Color.
 //     TfrxShapeView: Shape skRectangle, skRoundRectangle, skEllipse; Color, Frame.Width/Color.
-//     TfrxPictureView: DataSetName with DataField (a blob holding a picture), Center,
-//       Stretched, KeepAspectRatio.
-//     TfrxRichView: DataSetName with DataField (a field holding RTF), StretchMode.
+//     TfrxPictureView: DataSetName with DataField (a blob holding a picture) or the template's
+//       own picture in Picture.PropData (below); Center, Stretched, KeepAspectRatio.
+//     TfrxRichView: DataSetName with DataField (a field holding RTF, printed as it is) or the
+//       template's own RTF in PropData (below), whose [expressions] are evaluated unless
+//       AllowExpressions is False; StretchMode. Paragraph alignment, font, size, colour, bold,
+//       italic and underline print as written; what the RTF leaves unset is the object's Font.
+//   PropData: stored binary properties in hexadecimal, each its name, its kind and its length
+//   before its bytes (a rich text's property RichEdit, a picture's Data; bytes without that
+//   framing are taken whole). A picture's bytes begin with the name of its picture class and
+//   hold a PNG, JPEG, BMP or GIF picture, with or without its length before it; a picture in
+//   another format (a metafile) is refused. A picture or rich text with neither field nor
+//   data prints nothing.
 //   Any other element, an On... event (scripts are not run) or a page of another kind is
 //   refused with a message naming the file and the object.
 //
@@ -52,8 +61,11 @@
 // variable that is not offered, an expression that does not evaluate) throw ReportError with
 // a Portuguese message naming the file and the object.
 
+#include "richtext/Rtf.h"
+
 #include <QColor>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -168,6 +180,8 @@ struct ReportObject {
     QString format; // Delphi-style: "dd/mm/yyyy", "%2.2f", "#,##0.00", "Não,Sim"
     double gapX = 2, gapY = 1;
     bool center = false, stretchPicture = true, keepAspect = true; // Picture
+    QImage image; // Picture without a field: the template's own picture
+    richtext::RichText rich; // RichText without a field: the template's own text
 };
 
 struct Band {

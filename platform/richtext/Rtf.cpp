@@ -995,6 +995,28 @@ RichText fromDocument(const QTextDocument& doc)
     return rich;
 }
 
+QTextCharFormat charFormat(const CharStyle& style)
+{
+    QTextCharFormat f;
+    if (!style.font.isEmpty())
+        f.setFontFamilies(QStringList { style.font });
+    if (style.size > 0)
+        f.setFontPointSize(style.size);
+    if (style.colour.isValid())
+        f.setForeground(style.colour);
+    if (style.bold)
+        f.setFontWeight(QFont::Bold);
+    if (style.italic)
+        f.setFontItalic(true);
+    if (style.underline)
+        f.setFontUnderline(true);
+    if (!style.link.isEmpty()) {
+        f.setAnchor(true);
+        f.setAnchorHref(style.link);
+    }
+    return f;
+}
+
 void toDocument(const RichText& rich, QTextDocument& doc)
 {
     doc.clear();
@@ -1009,26 +1031,8 @@ void toDocument(const RichText& rich, QTextDocument& doc)
         else
             cursor.insertBlock(bf, QTextCharFormat());
         first = false;
-        for (const Run& r : p.runs) {
-            QTextCharFormat f;
-            if (!r.style.font.isEmpty())
-                f.setFontFamilies(QStringList { r.style.font });
-            if (r.style.size > 0)
-                f.setFontPointSize(r.style.size);
-            if (r.style.colour.isValid())
-                f.setForeground(r.style.colour);
-            if (r.style.bold)
-                f.setFontWeight(QFont::Bold);
-            if (r.style.italic)
-                f.setFontItalic(true);
-            if (r.style.underline)
-                f.setFontUnderline(true);
-            if (!r.style.link.isEmpty()) {
-                f.setAnchor(true);
-                f.setAnchorHref(r.style.link);
-            }
-            cursor.insertText(r.text, f);
-        }
+        for (const Run& r : p.runs)
+            cursor.insertText(r.text, charFormat(r.style));
     }
     cursor.endEditBlock();
 }

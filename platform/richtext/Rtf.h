@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+class QTextCharFormat;
 class QTextDocument;
 
 namespace richtext
@@ -56,6 +57,10 @@ bool isRtf(const QString& text);
 
 // Reads RTF or plain text. Never fails: what it does not know it skips.
 RichText read(const QString& text);
+
+// The text format of a run's style; unset members stay unset, so the document's or layout's
+// default font and the painter's colour stand for them.
+QTextCharFormat charFormat(const CharStyle& style);
 
 // The document as rich text, and back.
 RichText fromDocument(const QTextDocument& doc);

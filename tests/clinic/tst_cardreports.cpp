@@ -6,6 +6,7 @@
 #include "CardFixture.h"
 #include "PdfText.h"
 #include "ReportPrinting.h"
+#include "StyledPrint.h"
 #include "Ulistagem_lesao.h"
 #include "reports/Preview.h"
 #include "ui/DataWidgets.h"
@@ -449,6 +450,39 @@ private Q_SLOTS:
             got << line + QStringLiteral(" | ") + t.captured(2);
         }
         QCOMPARE(got, pages);
+    }
+
+    // A description styled in the editor prints as the editor shows it in the clinical history
+    // and in the pathology listing, under the template's logo.
+    void styledDescriptionPrintsAsWritten_data()
+    {
+        QTest::addColumn<bool>("listing");
+        QTest::newRow("clinical history") << false;
+        QTest::newRow("pathology listing") << true;
+    }
+
+    void styledDescriptionPrintsAsWritten()
+    {
+        QFETCH(bool, listing);
+        k.db().execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, descricao_consulta, "
+                                      "medico) values (0, 3, date '2024-06-10', ?, 1)"),
+            { styled::description() });
+        DialogScript boxes;
+        ModalQueue modals;
+        QStringList pages;
+        withCard(rita, modals, [&](TFpaciente& c) { click(listing ? c.cxButton13 : c.cxButton7); });
+        if (listing)
+            modals.push([](QDialog& d) {
+                if (auto* l = qobject_cast<clinic::TFlistagem_lesao*>(&d))
+                    click(l->cxButton7);
+                return 1;
+            });
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("impresso"));
+        onPreview(modals, &pages, [&](reports::PreviewDialog& preview) { styled::exportPreview(preview, pdf); });
+        openCard();
+        QVERIFY(modals.empty());
+        styled::checkPage(pdf + QStringLiteral(".pdf"));
     }
 
     // A new patient not saved yet has no number: the listing prints over no records.

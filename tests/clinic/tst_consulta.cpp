@@ -1,6 +1,7 @@
 // The consultation record dialog on a real database, driven as a user drives it: the rich
 // description, the professional box, the access-log rows, the close question and printing.
 #include "CardFixture.h"
+#include "StyledPrint.h"
 #include "Uconsulta.h"
 #include "reports/Preview.h"
 #include "richtext/Rtf.h"
@@ -10,6 +11,7 @@
 #include "ui/RichEdit.h"
 
 #include <QComboBox>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
 
@@ -335,6 +337,29 @@ private Q_SLOTS:
             how == QLatin1String("edit") ? QStringLiteral("Dor lombar agravada") : QStringLiteral("Dor lombar")));
         QCOMPARE(rows.value(rows.size() - 1),
             QStringLiteral("%1|Impressão da Consulta nº %2|Ana Sá|Ficha Consulta").arg(int(maria)).arg(id));
+    }
+
+    // A description styled in the editor prints as the editor shows it, under the template's logo.
+    void styledRecordPrintsAsWritten()
+    {
+        k.setUp();
+        k.db().execute(QStringLiteral("update config set caminho_reports = ?"), { reportsDir });
+        k.db().execute(QStringLiteral("update historico_paciente set descricao_consulta = ? where num_paciente = ?"),
+            { styled::description(), int(maria) });
+        Fpai->Qregisto->refresh();
+        Clinic::select(maria);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("registo"));
+        onConsulta(*modals, [&](TFconsulta& d) {
+            modals->push([&](QDialog& preview) {
+                if (auto* p = qobject_cast<reports::PreviewDialog*>(&preview))
+                    styled::exportPreview(*p, pdf);
+                return int(QDialog::Accepted);
+            });
+            click(d.cxButton7);
+        });
+        QVERIFY(ui::guarded([] { TFconsulta::openRecord(); }));
+        styled::checkPage(pdf + QStringLiteral(".pdf"));
     }
 
     // Delete asks; Yes deletes and closes. On a patient without records it does nothing.

@@ -2,6 +2,7 @@
 // datasets over live queries that printing must not move.
 
 #include "DialogScript.h"
+#include "PdfPage.h"
 #include "PdfText.h"
 #include "TestDb.h"
 #include "db/Query.h"
@@ -9,11 +10,13 @@
 #include "reports/Preview.h"
 #include "reports/Report.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace reports;
@@ -71,6 +74,61 @@ std::shared_ptr<TableDataSet> people()
     return ds;
 }
 
+// A stored binary property as the template keeps it: name, kind 10, 32-bit length, bytes.
+QByteArray binaryProperty(const QByteArray& name, const QByteArray& bytes)
+{
+    QByteArray length(4, '\0');
+    qToLittleEndian<quint32>(quint32(bytes.size()), length.data());
+    return char(name.size()) + name + char(10) + length + bytes;
+}
+
+QByteArray pictureBytes(const QColor& colour, const char* format)
+{
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QString templatePicture(const QString& name, const QString& propData, double top)
+{
+    return QStringLiteral(
+        R"(<TfrxPictureView Name="%1" Left="0" Top="%2" Width="160" Height="80" Center="False" Stretched="True" KeepAspectRatio="False" Picture.PropData="%3"/>)")
+        .arg(name)
+        .arg(top)
+        .arg(propData);
+}
+
+// One stretching rich-text object a row of the field "RTF".
+PreparedReport richTextRows(const std::shared_ptr<TableDataSet>& ds)
+{
+    Report r;
+    r.loadFromXml(
+        templ(band("TfrxMasterData", "MasterData1", 0, 20,
+            R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)",
+            R"(DataSetName="ds" Stretched="True")")),
+        QStringLiteral("rico.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    return r.prepare();
+}
+
+// Exports a prepared report and returns the PDF's path inside `dir`.
+QString exported(const PreparedReport& p, const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("saida.pdf"));
+    p.exportPdf(path);
+    return path;
+}
+
+// Units of the template (96 per inch) as points, from the paper's left edge (10 mm margin).
+double pointsFromEdge(double units)
+{
+    return (10 * unitsPerMm + units) * 72.0 / 96.0;
+}
+
 } // namespace
 
 class TestReports : public QObject
@@ -90,6 +148,10 @@ private Q_SLOTS:
     void pdfReadsBack();
     void previewNavigatesAndExports();
     void richTextFieldKeepsItsText();
+    void richTextPrintsAsWritten();
+    void templatePictures_data();
+    void templatePictures();
+    void templateRichText();
     void gridPrintout();
 };
 
@@ -313,9 +375,13 @@ void TestReports::longTextGoesOnOverPages()
     QStringList words;
     for (int i = 1; i <= 3000; ++i)
         words << QStringLiteral("p%1").arg(i);
+    // The rich text in paragraphs of 300 words, every other one centred.
+    QStringList paragraphs;
+    for (int i = 0; i < 1500; i += 300)
+        paragraphs << (i % 600 ? QStringLiteral("\\qc ") : QStringLiteral("\\ql ")) + words.mid(i, 300).join(' ');
     auto ds = std::make_shared<TableDataSet>(QStringList { "TEXTO", "RTF" });
-    ds->addRow(
-        { words.join(' '), QStringLiteral("{\\rtf1\\ansi {\\b negrito} ") + words.mid(0, 1500).join(' ') + "}" });
+    ds->addRow({ words.join(' '),
+        QStringLiteral("{\\rtf1\\ansi {\\b negrito} ") + paragraphs.join(QStringLiteral("\\par ")) + "}" });
     const QString objects = memo("Longo", 0, R"([ds."TEXTO"])", R"(StretchMode="smActualHeight")")
         + R"(<TfrxRichView Name="Rico" Left="0" Top="20" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)"
         + memo("Fim", 40, "fim");
@@ -456,19 +522,110 @@ void TestReports::richTextFieldKeepsItsText()
     ds->addRow({ QStringLiteral(
         R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Dor h\'e1 {\b tr\'eas} semanas\par agravada\par})") });
     ds->addRow({ QStringLiteral("texto simples [sem] expressões") });
-    Report r;
-    r.loadFromXml(
-        templ(band("TfrxMasterData", "MasterData1", 0, 20,
-            R"(<TfrxRichView Name="Rich1" Left="0" Top="0" Width="600" Height="18" DataSetName="ds" DataField="RTF" StretchMode="smActualHeight"/>)",
-            R"(DataSetName="ds" Stretched="True")")),
-        QStringLiteral("rico.fr3"));
-    r.setDataSet(QStringLiteral("ds"), ds);
-    const PreparedReport p = r.prepare();
+    const PreparedReport p = richTextRows(ds);
     QCOMPARE(p.pageText(0), QStringLiteral("Dor há três semanas\nagravada\ntexto simples [sem] expressões"));
-    const PreparedItem& rich = p.pages[0].items[0];
-    QCOMPARE(rich.runs.size(), 3);
-    QVERIFY(!rich.runs[0].bold && rich.runs[1].bold && !rich.runs[2].bold);
-    QCOMPARE(rich.runs[1].text, QStringLiteral("três"));
+    const richtext::Paragraph& first = p.pages[0].items[0].rich.paragraphs.value(0);
+    QCOMPARE(first.runs.size(), 3);
+    QVERIFY(!first.runs[0].style.bold && first.runs[1].style.bold && !first.runs[2].style.bold);
+    QCOMPARE(first.runs[1].text, QStringLiteral("três"));
+}
+
+// Colour, face, size and paragraph alignment of a rich-text field, read from the PDF's page.
+void TestReports::richTextPrintsAsWritten()
+{
+    auto ds = std::make_shared<TableDataSet>(QStringList { "RTF" });
+    ds->addRow({ QStringLiteral(R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}{\f1 Courier New;}})"
+                                R"({\colortbl ;\red255\green0\blue0;}\pard\qc\f1\fs56\cf1 Vermelho\par)"
+                                R"(\pard\f0\fs20\cf0 texto simples\par\pard\qr direita\par})") });
+    QTemporaryDir dir;
+    const QString pdf = exported(richTextRows(ds), dir);
+
+    const QList<testing::PdfWord> words = testing::pdfWords(pdf);
+    const QRectF red = testing::pdfWordBox(words, QStringLiteral("Vermelho"));
+    const QRectF plain = testing::pdfWordBox(words, QStringLiteral("simples"));
+    const QRectF right = testing::pdfWordBox(words, QStringLiteral("direita"));
+    QVERIFY2(!red.isEmpty() && !plain.isEmpty() && !right.isEmpty(), qPrintable(testing::pdfText(pdf)));
+    // 28 points against 10: the word's box is about the size of its font.
+    QVERIFY2(red.height() > 25 && red.height() < 40, qPrintable(QString::number(red.height())));
+    QVERIFY2(plain.height() > 8 && plain.height() < 14, qPrintable(QString::number(plain.height())));
+    // Centred in the object, the next paragraph at its left edge, the last at its right edge.
+    QVERIFY2(std::abs(red.center().x() - pointsFromEdge(300)) < 3, qPrintable(QString::number(red.center().x())));
+    const double left = pointsFromEdge(2); // GapX
+    QVERIFY2(plain.left() - left < 40 && plain.left() > left, qPrintable(QString::number(plain.left())));
+    QVERIFY2(std::abs(right.right() - pointsFromEdge(598)) < 3, qPrintable(QString::number(right.right())));
+    QVERIFY(testing::pdfHasFace(pdf, QStringLiteral("Courier New")));
+
+    const QImage page = testing::pdfPageImage(pdf);
+    QVERIFY(!page.isNull());
+    QVERIFY(testing::pixelsLike(page, red, Qt::red) > 30);
+    QCOMPARE(testing::pixelsLike(page, plain, Qt::red), 0);
+    QVERIFY(testing::pixelsLike(page, plain, Qt::black, 90) > 10);
+}
+
+// The template's own pictures, in the ways a picture class stores its bytes.
+void TestReports::templatePictures_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QColor>("colour");
+    const QColor blue(0, 0, 255), green(0, 160, 0);
+    QTest::newRow("PNG picture") << binaryProperty("Data", "\x09TPngImage" + pictureBytes(blue, "PNG")) << blue;
+    {
+        const QByteArray bmp = pictureBytes(green, "BMP");
+        QByteArray length(4, '\0');
+        qToLittleEndian<quint32>(quint32(bmp.size()), length.data());
+        QTest::newRow("bitmap with its length") << binaryProperty("Data", "\x07TBitmap" + length + bmp) << green;
+    }
+    QTest::newRow("JPEG without framing") << "\x0aTJPEGImage" + pictureBytes(blue, "JPG") << blue;
+}
+
+void TestReports::templatePictures()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QColor, colour);
+    Report r;
+    r.loadFromXml(templ(band("TfrxReportTitle", "ReportTitle1", 0, 100,
+                      templatePicture("Logo", QString::fromLatin1(data.toHex().toUpper()), 10))),
+        QStringLiteral("logo.fr3"));
+    QTemporaryDir dir;
+    const QImage page = testing::pdfPageImage(exported(r.prepare(), dir));
+    QVERIFY(!page.isNull());
+    // The picture fills its 160 x 80 units (120 x 60 points) below the top margin.
+    const double top = (10 * unitsPerMm + 10) * 72.0 / 96.0;
+    const QRectF inside(pointsFromEdge(10), top + 10, 100, 40);
+    QVERIFY2(testing::pixelsLike(page, inside, colour, 40) >= 100 * 40 * 9 / 10,
+        qPrintable(QString::number(testing::pixelsLike(page, inside, colour, 40))));
+    QCOMPARE(testing::pixelsLike(page, inside.translated(0, 80), colour, 40), 0);
+
+    // A picture this layer cannot read is refused, naming the object.
+    const QString metafile = QString::fromLatin1(binaryProperty("Data", "\x09TMetafile\x01\x02\x03").toHex());
+    try {
+        r.loadFromXml(templ(band("TfrxReportTitle", "ReportTitle1", 0, 100, templatePicture("Logo2", metafile, 0))),
+            QStringLiteral("logo.fr3"));
+        QFAIL("no error");
+    } catch (const ReportError& e) {
+        QCOMPARE(e.message(),
+            QStringLiteral("Relatório \"logo.fr3\": a imagem \"Logo2\" não se lê (só PNG, JPEG, BMP ou GIF)."));
+    }
+}
+
+// The template's own rich text: its styles printed, its expressions evaluated.
+void TestReports::templateRichText()
+{
+    const QByteArray rtf = R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Arial;}}{\colortbl ;\red0\green128\blue0;})"
+                           R"(\pard\qc\f0\fs40\cf1 Cl\'ednica [ds."NOME"]\par})";
+    const QString rich
+        = QStringLiteral(R"(<TfrxRichView Name="Cabecalho" Left="0" Top="0" Width="600" Height="40" PropData="%1"/>)")
+              .arg(QString::fromLatin1(binaryProperty("RichEdit", rtf).toHex().toUpper()));
+    Report r;
+    r.loadFromXml(templ(band("TfrxReportTitle", "ReportTitle1", 0, 50, rich)), QStringLiteral("cabecalho.fr3"));
+    r.setDataSet(QStringLiteral("ds"), people());
+    const PreparedReport p = r.prepare();
+    QCOMPARE(p.pageText(0), QStringLiteral("Clínica Ana"));
+    QTemporaryDir dir;
+    const QString pdf = exported(p, dir);
+    const QRectF word = testing::pdfWordBox(testing::pdfWords(pdf), QStringLiteral("Ana"));
+    QVERIFY2(word.height() > 18, qPrintable(QString::number(word.height())));
+    QVERIFY(testing::pixelsLike(testing::pdfPageImage(pdf), word, QColor(0, 128, 0)) > 20);
 }
 
 // A grid printed as shown: captions on every page, texts never evaluated, wide grids on

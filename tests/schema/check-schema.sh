@@ -3,47 +3,8 @@
 # rely on: the 28 tables and their columns, one INTEGER primary key each, keys assigned
 # by the triggers, the server-side functions, the character set and the indexes.
 set -uo pipefail
-# Accented texts pass through the shell and isql-fb: a UTF-8 locale whatever the caller has.
-[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
-
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-db="$work/check.fdb"
-
-if [[ -z ${FIREBIRD_LOCK:-} && $(id -u) -ne 0 ]]; then
-    export FIREBIRD_LOCK="$work/lock"
-    mkdir -p "$FIREBIRD_LOCK"
-fi
-
-passed=0
-failed=0
-
-check() { # name expected actual
-    if [[ $2 == "$3" ]]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  actual:   %s\n' "$1" "$2" "$3"
-    fi
-}
-
-# Runs SQL over a UTF8 connection; prints result rows one per line, trimmed, with
-# the padding between columns squeezed to one space. Errors are printed too.
-sql() {
-    { echo "SET HEADING OFF;"; echo "$1"; } |
-        isql-fb -q -ch UTF8 -user SYSDBA "$db" 2>&1 |
-        sed -e 's/^[[:space:]]*//' -e 's/[[:space:]]*$//' -e 's/   */ /g' | grep -v '^$'
-    return 0
-}
-# Same, joined into one line with single spaces.
-sql1() { sql "$1" | paste -sd' ' -; }
-
-if ! "$root/scripts/create-db" "$db" >"$work/create.log" 2>&1; then
-    cat "$work/create.log"
-    echo "0 passed, 1 failed"
-    exit 1
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+make_db create-db
 
 # --- database settings -------------------------------------------------------
 
@@ -237,5 +198,4 @@ check "indexes" "AGENDA:DATAHORA_FIM AGENDA:DATAHORA_INICIO AGENDA:NUM_PACIENTE 
         and not exists (select 1 from rdb\$relation_constraints rc where rc.rdb\$index_name = i.rdb\$index_name)
       order by 1;")"
 
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish
