@@ -1,6 +1,6 @@
 // The patient filter window over many patients: no criterion, and town + age range + consent row,
 // each run through the window itself (its SQL, the live query and the grid) and printed next to
-// the bare client loop fetching the same SQL, and next to the same filter written with a
+// the bare client loop fetching the rows the grid shows first, and next to the same filter written with a
 // "select distinct" over every column, whose rows it must equal.
 //
 //   bench_filtro [patients]   (default 100000)
@@ -53,10 +53,10 @@ void measure(db::Connection& c, const QString& what)
     });
     const QString sql = Ffiltro->Qcrm->sql().text();
     const int rows = Ffiltro->Qcrm->recordCount();
-    const double bare = bench::timeMs([&] { bench::bareFetch(c, sql); });
+    const double bare = bench::timeMs([&] { bench::bareFetch(c, sql, {}, db::Query::fetchBatch); });
     bench::report(QStringLiteral("%1 (%2 rows)").arg(what).arg(rows), live, bare);
     const QString distinct = withDistinct(sql);
-    const double bareDistinct = bench::timeMs([&] { bench::bareFetch(c, distinct); });
+    const double bareDistinct = bench::timeMs([&] { bench::bareFetch(c, distinct, {}, db::Query::fetchBatch); });
     bench::report(QStringLiteral("  same with distinct a.*, bare loop"), bareDistinct, bare);
     std::printf("  same rows as with distinct: %s\n", keys(c, sql) == keys(c, distinct) ? "yes" : "NO");
 }

@@ -1,6 +1,7 @@
 // The patient list with many patients: opening the whole list, the quick search by an accented
 // name fragment and the filter by town, each run through the list window itself (its SQL, the
-// live query and the grid) and printed next to the bare client loop fetching the same SQL.
+// live query and the grid) and printed next to the bare client loop fetching the rows the list
+// shows first (the list reads the rest as it is scrolled).
 //
 //   bench_patients [patients]   (default 100000)
 #include "BenchSupport.h"
@@ -90,17 +91,18 @@ int main(int argc, char** argv)
     Fcrm->cxButton7Click();
     QApplication::processEvents();
     const qint64 after = bench::residentBytes();
-    const int rows = Fcrm->Qcrm->recordCount();
+    const int rows = Fcrm->Qcrm->rowCount();
     std::printf("rows %d, memory per loaded row %.0f bytes\n", rows, double(after - before) / std::max(1, rows));
 
     // 1. The whole list (reload button).
     {
         const double live = timeUi([] { Fcrm->cxButton7Click(); });
         const QString sql = Fcrm->Qcrm->sql().text();
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
         bench::report(QStringLiteral("whole list (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
         // The same statement through a live query with no grid on it: what the window adds.
         db::Query plain(Fpai_connection());
+        plain.setFetchOnDemand(true);
         plain.sql().add(sql);
         double alone = 1e300;
         for (int i = 0; i < 3; ++i) {
@@ -115,7 +117,7 @@ int main(int argc, char** argv)
         Fcrm->cxbd->setText(QStringLiteral("conceição"));
         const double live = timeUi([] { Fcrm->cxButton26Click(); });
         const QString sql = Fcrm->Qcrm->sql().text();
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
         bench::report(
             QStringLiteral("quick search \"conceição\" (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
         // The same statement with a plain (accent-sensitive) CONTAINING of the name, and with the
@@ -124,14 +126,14 @@ int main(int argc, char** argv)
         const QString plainSql = QString(sql).replace(blind, QStringLiteral("a.nome containing 'conceição'"));
         const QString foldSql
             = QString(sql).replace(blind, QStringLiteral("trataacentos(a.nome) containing trataacentos('conceição')"));
-        const double plain = bench::timeMs([&] { bench::bareFetch(*c, plainSql); });
+        const double plain = bench::timeMs([&] { bench::bareFetch(*c, plainSql, {}, db::Query::fetchBatch); });
         bench::report(QStringLiteral("  against a plain containing scan"), live, plain);
         bench::report(QStringLiteral("  the folding function on every row"),
-            bench::timeMs([&] { bench::bareFetch(*c, foldSql); }), plain);
+            bench::timeMs([&] { bench::bareFetch(*c, foldSql, {}, db::Query::fetchBatch); }), plain);
         Fcrm->cxbd->setText(QStringLiteral("91 000 1234"));
         const double livePhone = timeUi([] { Fcrm->cxButton26Click(); });
         const QString sqlPhone = Fcrm->Qcrm->sql().text();
-        const double barePhone = bench::timeMs([&] { bench::bareFetch(*c, sqlPhone); });
+        const double barePhone = bench::timeMs([&] { bench::bareFetch(*c, sqlPhone, {}, db::Query::fetchBatch); });
         bench::report(
             QStringLiteral("quick search by phone (%1 rows)").arg(Fcrm->Qcrm->recordCount()), livePhone, barePhone);
     }
@@ -141,7 +143,7 @@ int main(int argc, char** argv)
         Fcrm->cxVerticalGrid1->setValue(Fcrm->cxVerticalGridLocalidade, QStringLiteral("porto"));
         const double live = timeUi([] { Fcrm->cxButton5Click(); });
         const QString sql = Fcrm->Qcrm->sql().text();
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql); });
+        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
         bench::report(QStringLiteral("filter by town (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
     }
 

@@ -4,6 +4,8 @@
 // A figure far above its bare loop means the window reads more than it shows.
 //
 //   start to the patient list    login clicked until the list is shown (every cursor it opens)
+//   side bar "Agenda"            the click until the agenda is shown, beside the bare fetch of its
+//                                period's bookings (bookings here are a history: the period stays small)
 //   newsletter window            the side bar's "Newsletter" until the window is shown
 //   SMS campaign listing         a campaign's recipients listed, no criterion
 //   filter, no criterion         the filter window's search with nothing filled
@@ -16,6 +18,7 @@
 #include "../waitroom/uprincipal.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
+#include "Uagenda.h"
 #include "Ucrm.h"
 #include "Ufiltro.h"
 #include "Unewsletter.h"
@@ -193,6 +196,25 @@ int main(int argc, char** argv)
         if (!reportOpening(*c, QStringLiteral("start to the patient list (login to list)"), ms, clinic::Fcrm,
                 [] { return clinic::Fcrm->Qcrm; }))
             return 1;
+    }
+
+    // The side bar's "Agenda": the patient list's creation run again and the agenda window built
+    // anew, which shows every booking of its default period.
+    {
+        const double ms = timePath({}, [&] {
+            ui::guarded([&] { main->Barra_menusItemClick(6); });
+            process();
+        });
+        if (!clinic::Fagenda) {
+            std::printf("the agenda did not open\n");
+            return 1;
+        }
+        const bench::Statement period = bench::statementOf(*clinic::Fcrm->Qagenda);
+        bench::report(QStringLiteral("side bar \"Agenda\" (its period)"), ms,
+            bench::timeMs([&] { bench::bareFetch(*c, period); }));
+        held("side bar \"Agenda\" (its period)", clinic::Fcrm->Qagenda);
+        held("  patient list after it", clinic::Fcrm->Qcrm);
+        destroyWindow(QStringLiteral("Fagenda"));
     }
 
     // The newsletter window, created anew each time.

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <stdexcept>
@@ -64,9 +65,14 @@ void NewsletterRun::pause() const
     if (pauseMs < 0)
         return;
     // The window repaints during the pause; the caller keeps the user from starting anything.
-    QEventLoop loop;
-    QTimer::singleShot(pauseMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A server's rate limit counts on the whole pause: a timer that fires early waits the rest.
+    QElapsedTimer waited;
+    waited.start();
+    for (qint64 left = pauseMs; left > 0; left = pauseMs - waited.nsecsElapsed() / 1000000) {
+        QEventLoop loop;
+        QTimer::singleShot(int(left), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void NewsletterRun::send(const net::MailMessage& composed, const QList<QStringList>& recipients) const

@@ -50,10 +50,11 @@ struct NewsletterRun {
     void sendOne(const net::MailMessage& composed, const QStringList& to) const;
     // The hidden legacy send: a blind copy to each row, no sender name, plain connections.
     void sendLegacy(const net::MailMessage& composed, const QList<QStringList>& recipients) const;
+    // The pause after a message: never shorter than pauseMs.
+    void pause() const;
 
 private:
     net::SmtpClient::Settings settings(bool secure) const;
-    void pause() const;
 };
 
 } // namespace clinic

@@ -87,6 +87,20 @@ private Q_SLOTS:
         QVERIFY(msgs[0]["peer_port"].toInt() != msgs[1]["peer_port"].toInt());
     }
 
+    // A server's rate limit counts on the whole pause between messages, however timers round.
+    void pauseIsWhole()
+    {
+        NewsletterRun run;
+        run.pauseMs = 1000;
+        for (int i = 0; i < 5; ++i) {
+            QElapsedTimer t;
+            t.start();
+            run.pause();
+            QVERIFY2(t.nsecsElapsed() >= qint64(run.pauseMs) * 1000000,
+                qPrintable(QStringLiteral("pause %1: %2 ms").arg(i).arg(t.nsecsElapsed() / 1e6)));
+        }
+    }
+
     // The secure run logs in with the account's address over one verified STARTTLS connection.
     void secureRunOneConnection()
     {
