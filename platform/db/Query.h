@@ -22,6 +22,24 @@ class DataSource;
 
 enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob, Boolean, Other };
 
+// A value holding a number of any width.
+inline bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One column of a query, read and written through the query's current record.
 class Field
 {

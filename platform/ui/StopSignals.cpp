@@ -15,7 +15,10 @@ namespace
 bool stopped = false;
 }
 
-bool stopRequested() { return stopped; }
+bool stopRequested()
+{
+    return stopped;
+}
 
 int blockStopSignals()
 {
