@@ -15,10 +15,7 @@ namespace
 bool stopped = false;
 }
 
-bool stopRequested()
-{
-    return stopped;
-}
+bool stopRequested() { return stopped; }
 
 int blockStopSignals()
 {
