@@ -139,13 +139,14 @@ void GroupModel::rebuild()
         else
             expandedPaths_.remove(g.path);
     }
-    groups_.clear();
-    top_.clear();
-    lines_.clear();
-    lineOfRow_.clear();
-    lineOfGroup_.clear();
-    leafOf_.clear();
-    sumColumns_.clear();
+    // Given back, not kept for the next grouping.
+    groups_ = {};
+    top_ = {};
+    lines_ = {};
+    lineOfRow_ = {};
+    lineOfGroup_ = {};
+    leafOf_ = {};
+    sumColumns_ = {};
     if (grouped()) {
         if (db::Query* q = source_->dataset())
             guarded([q] { q->fetchAll(); }); // grouped as a whole, like printing and export
