@@ -492,6 +492,7 @@ void DBGrid::updateGeometries()
     }
     if (footer_)
         footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), bottom);
+    placeSpans();
     placingBands_ = false;
 }
 
@@ -506,6 +507,7 @@ void DBGrid::setGroupByBox(bool on)
         delete old;
         connect(groups_, &QAbstractItemModel::modelReset, this, [this] { groupsChanged(); });
         connect(groups_, &QAbstractItemModel::rowsInserted, this, [this] { placeSpans(); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSpans(); });
         groupBox_ = new GroupBox(this);
         groupBox_->show();
     } else {
@@ -585,6 +587,8 @@ void DBGrid::setAllGroupsExpanded(bool on)
     groups_->setAllExpanded(on);
 }
 
+// Group rows reach over the columns before the first sum. Only the rows in sight get their span:
+// spans cost the view time for every one it holds.
 void DBGrid::placeSpans()
 {
     if (!groups_ || !groups_->grouped())
@@ -592,7 +596,11 @@ void DBGrid::placeSpans()
     const int column = groups_->captionColumn(), span = groups_->captionSpan();
     if (span < 2)
         return;
-    for (int r = 0; r < groups_->rowCount(); ++r)
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = groups_->rowCount() - 1;
+    for (int r = first; r <= last; ++r)
         if (groups_->isGroupRow(r) && columnSpan(r, column) != span)
             setSpan(r, column, 1, span);
 }

@@ -39,9 +39,15 @@ QString keyOf(const QVariant& v)
     return QLatin1Char('s') + v.toString();
 }
 
+bool isTime(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::QDateTime || t == QMetaType::QDate || t == QMetaType::QTime;
+}
+
 // Groups' order: empty first, numbers by value, dates and times in time, texts without case
-// and accents (then exactly, so the order is total).
-int compareValues(const QVariant& a, const QVariant& b)
+// and accents (`af`, `bf`: folded once beforehand), then exactly, so the order is total.
+int compareValues(const QVariant& a, const QString& af, const QVariant& b, const QString& bf)
 {
     const bool an = isNull(a), bn = isNull(b);
     if (an || bn)
@@ -50,14 +56,12 @@ int compareValues(const QVariant& a, const QVariant& b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (y < x ? 1 : 0);
     }
-    if (a.typeId() == b.typeId()
-        && (a.typeId() == QMetaType::QDateTime || a.typeId() == QMetaType::QDate || a.typeId() == QMetaType::QTime)) {
+    if (a.typeId() == b.typeId() && isTime(a)) {
         const QPartialOrdering o = QVariant::compare(a, b);
         return o == QPartialOrdering::Less ? -1 : (o == QPartialOrdering::Greater ? 1 : 0);
     }
-    const QString s = a.toString(), t = b.toString();
-    const int folded = text::fold(s).compare(text::fold(t));
-    return folded ? folded : s.compare(t);
+    const int folded = af.compare(bf);
+    return folded ? folded : a.toString().compare(b.toString());
 }
 
 } // namespace
@@ -124,6 +128,7 @@ void GroupModel::setLevels(const QVector<int>& columns)
 {
     beginResetModel();
     levels_ = columns;
+    groups_ = {};
     expandedPaths_.clear();
     rebuild();
     endResetModel();
@@ -132,12 +137,12 @@ void GroupModel::setLevels(const QVector<int>& columns)
 void GroupModel::rebuild()
 {
     building_ = true;
-    // Keep the groups the user opened, by their values.
-    for (const Group& g : std::as_const(groups_)) {
-        if (g.expanded)
-            expandedPaths_.insert(g.path);
-        else
-            expandedPaths_.remove(g.path);
+    // Keep the groups the user opened, by their values (also through a close and open).
+    if (!groups_.isEmpty()) {
+        expandedPaths_.clear();
+        for (int g = 0; g < groups_.size(); ++g)
+            if (groups_[g].expanded)
+                expandedPaths_.insert(pathOf(g));
     }
     // Given back, not kept for the next grouping.
     groups_ = {};
@@ -159,7 +164,7 @@ void GroupModel::rebuild()
         QVector<int> rows(n);
         for (int r = 0; r < n; ++r)
             rows[r] = r;
-        buildLevel(-1, rows, 0, top_);
+        buildLevel(-1, QString(), rows, 0, top_);
         for (int g : std::as_const(top_))
             appendLines(g, false, lines_);
     }
@@ -167,7 +172,8 @@ void GroupModel::rebuild()
     building_ = false;
 }
 
-void GroupModel::buildLevel(int parent, const QVector<int>& rows, int level, QVector<int>& out)
+void GroupModel::buildLevel(
+    int parent, const QString& parentPath, const QVector<int>& rows, int level, QVector<int>& out)
 {
     const int column = levels_[level];
     QHash<QString, int> byKey;
@@ -182,25 +188,32 @@ void GroupModel::buildLevel(int parent, const QVector<int>& rows, int level, QVe
             g.level = level;
             g.firstRow = r;
             g.value = v;
-            g.path = (parent >= 0 ? groups_[parent].path + QChar(0x1f) : QString()) + key;
             it = byKey.insert(key, int(groups_.size()));
             groups_ << g;
         }
         groups_[*it].rows << r;
     }
-    for (int g = first; g < groups_.size(); ++g)
-        out << g;
-    std::stable_sort(
-        out.begin(), out.end(), [this](int a, int b) { return compareValues(groups_[a].value, groups_[b].value) < 0; });
     const int last = int(groups_.size());
+    QVector<QString> folded(last - first);
+    for (int g = first; g < last; ++g) {
+        out << g;
+        const QVariant& v = groups_[g].value;
+        if (!isNull(v) && !db::isNumber(v) && !isTime(v))
+            folded[g - first] = text::fold(v.toString());
+    }
+    std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+        return compareValues(groups_[a].value, folded[a - first], groups_[b].value, folded[b - first]) < 0;
+    });
     for (int g = first; g < last; ++g) {
         groups_[g].count = int(groups_[g].rows.size());
-        groups_[g].expanded = expandedPaths_.contains(groups_[g].path);
+        // The paths are needed only to find the groups that were open.
+        const QString path = expandedPaths_.isEmpty() ? QString() : parentPath + QChar(0x1f) + keyOf(groups_[g].value);
+        groups_[g].expanded = !path.isEmpty() && expandedPaths_.contains(path);
         if (level + 1 < levels_.size()) {
             const QVector<int> mine = std::move(groups_[g].rows);
             groups_[g].rows = {};
             QVector<int> children;
-            buildLevel(g, mine, level + 1, children);
+            buildLevel(g, path, mine, level + 1, children);
             groups_[g].children = children;
             if (!sumColumns_.isEmpty()) {
                 QVector<double> sums(sumColumns_.size(), 0.0);
@@ -221,6 +234,12 @@ void GroupModel::buildLevel(int parent, const QVector<int>& rows, int level, QVe
             groups_[g].sums = sums;
         }
     }
+}
+
+QString GroupModel::pathOf(int group) const
+{
+    const Group& g = groups_[group];
+    return (g.parent >= 0 ? pathOf(g.parent) : QString()) + QChar(0x1f) + keyOf(g.value);
 }
 
 void GroupModel::appendLines(int group, bool all, QVector<Line>& out) const
@@ -466,7 +485,10 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return QBrush(Qt::black);
     case Qt::FontRole: {
-        QFont f = source_->data(source_->index(g.firstRow, col), Qt::FontRole).value<QFont>();
+        const QVariant font = source_->data(source_->index(g.firstRow, col), Qt::FontRole);
+        if (!font.isValid())
+            return {};
+        QFont f = font.value<QFont>();
         f.setBold(true);
         return f;
     }

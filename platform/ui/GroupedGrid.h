@@ -82,7 +82,6 @@ private:
         int firstRow = 0; // a row of the group, for its value's display text
         int count = 0;
         QVariant value;
-        QString path; // the values' keys from the outermost level, to keep expanded groups
         bool expanded = false;
         QVector<int> children; // groups of the next level, in their values' order
         QVector<int> rows; // innermost level: data rows in the source's order
@@ -90,7 +89,8 @@ private:
     };
     void sourceReset();
     void rebuild(); // groups and lines from the source rows
-    void buildLevel(int parent, const QVector<int>& rows, int level, QVector<int>& out);
+    void buildLevel(int parent, const QString& parentPath, const QVector<int>& rows, int level, QVector<int>& out);
+    QString pathOf(int group) const; // the values' keys from the outermost level
     void appendLines(int group, bool all, QVector<Line>& out) const;
     void indexLines();
     int visibleCount(int group) const;
