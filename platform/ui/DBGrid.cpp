@@ -476,24 +476,32 @@ QStringList DBGrid::footerTexts() const
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (placingBands_ || (!footer_ && !groupBox_))
+    if (!footer_ && !groupBox_)
         return;
-    placingBands_ = true;
-    const QMargins m = viewportMargins(); // the headers' room, as the table view just set it
+    QHeaderView* h = horizontalHeader();
+    // The header's height as the table view reckons it (the margin may hold the box already).
+    const int hh = h->isHidden() ? 0 : std::max(h->minimumHeight(), h->sizeHint().height());
     const int top = groupBox_ ? groupBox_->sizeHint().height() : 0;
     const int bottom = footer_ && footerVisible_ ? fontMetrics().height() + 8 : 0;
-    setViewportMargins(m.left(), m.top() + top, m.right(), bottom);
+    const QMargins m = viewportMargins();
+    const QMargins want(m.left(), groupBox_ ? hh + top : m.top(), m.right(), bottom);
+    // A layout nested in ours runs the table view's placing again, which sets its own margins:
+    // ours are set again until they hold (a few rounds at most).
+    if (placingBands_ < 3) {
+        ++placingBands_;
+        for (int i = 0; i < 3 && viewportMargins() != want; ++i)
+            setViewportMargins(want);
+        --placingBands_;
+    }
     const QRect vp = viewport()->geometry();
     if (groupBox_) {
-        QHeaderView* h = horizontalHeader();
-        const int hh = h->isHidden() ? 0 : m.top();
         h->setGeometry(vp.left(), vp.top() - hh, vp.width(), hh);
         groupBox_->setGeometry(frameWidth(), vp.top() - hh - top, width() - 2 * frameWidth(), top);
     }
     if (footer_)
         footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), bottom);
-    placeSpans();
-    placingBands_ = false;
+    if (!placingBands_)
+        placeSpans();
 }
 
 void DBGrid::setGroupByBox(bool on)
@@ -607,7 +615,8 @@ void DBGrid::placeSpans()
 
 void DBGrid::groupsChanged()
 {
-    clearSpans();
+    if (groups_)
+        clearSpans();
     applyColumns();
     placeSpans();
     followDataset();

@@ -180,7 +180,8 @@ public:
     void setHeaderStyle(const Style& s);
     void setCellStyle(CellStyleFn fn); // per-cell override (row-style events)
 
-    // Moves the dataset to a row of the grid (0-based), guarded; false when refused.
+    // Moves the dataset to one of its rows (0-based; a grid row through datasetRow), guarded;
+    // false when refused.
     bool moveToRow(int row);
 
 Q_SIGNALS:
@@ -215,7 +216,7 @@ private:
     int hookId_ = 0;
     int committing_ = 0;
     bool footerVisible_ = false;
-    bool placingBands_ = false;
+    int placingBands_ = 0;
     GridFooter* footer_ = nullptr;
     GroupModel* groups_ = nullptr;
     GroupBox* groupBox_ = nullptr;
