@@ -69,6 +69,7 @@ TFagendamento_anulado::TFagendamento_anulado(QWidget* parent)
 
     cxGrid1DBTableView1 = new ui::DBGrid(this);
     cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
+    cxGrid1DBTableView1->setGroupByBox(true);
     cxGrid1DBTableView1->addColumn(QStringLiteral("DATAHORA_INICIO"), QStringLiteral("Inicio"), 130);
     cxGrid1DBTableView1->addColumn(QStringLiteral("DATAHORA_FIM"), QStringLiteral("Fim"), 130);
     cxGrid1DBTableView1->addColumn(QStringLiteral("NUM_PACIENTE"), QStringLiteral("Nº Paciente"), 80);

@@ -206,6 +206,10 @@ TFconsulta::TFconsulta(QWidget* parent)
     cxDBLookupComboBox1->setDataBinding(Fcrm->Ds_historico, QStringLiteral("MEDICO"));
     cxDBLookupComboBox1->setReadOnly(true);
     ident->addWidget(cxDBLookupComboBox1);
+    cxDBCheckBox1 = new ui::DBCheckBox(QStringLiteral("Primeira Consulta"), this);
+    cxDBCheckBox1->setObjectName(QStringLiteral("cxDBCheckBox1"));
+    cxDBCheckBox1->setDataBinding(Fcrm->Ds_historico, QStringLiteral("PRIMEIRA_CONSULTA"));
+    cxDBCheckBox1->hide();
     root->addLayout(ident);
 
     // Left half: the description; right: the history.

@@ -12,6 +12,7 @@ class QToolButton;
 
 namespace ui
 {
+class DBCheckBox;
 class DBEdit;
 class DBDateEdit;
 class DBLookupCombo;
@@ -54,6 +55,7 @@ public:
     ui::DBEdit* cxDBTextEdit2; // NOME
     ui::DBDateEdit* cxDBDateEdit1; // DATA
     ui::DBLookupCombo* cxDBLookupComboBox1; // MEDICO
+    ui::DBCheckBox* cxDBCheckBox1; // "Primeira Consulta" (PRIMEIRA_CONSULTA), never shown
     QWidget* Panel2; // the left half
     ui::RichTextToolBar* formatting;
     QComboBox* cxDBFontNameComboBox2;

@@ -10,6 +10,7 @@
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/GroupedGrid.h"
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 #include "ui/Windows.h"
@@ -271,6 +272,7 @@ void TFfiltro::buildUi()
 
     cxGrid2DBTableView1 = new ui::DBGrid;
     cxGrid2DBTableView1->setObjectName(QStringLiteral("cxGrid2DBTableView1"));
+    cxGrid2DBTableView1->setGroupByBox(true);
     cxGrid2DBTableView1->addColumn(QStringLiteral("NOME"), QStringLiteral("Técnico"), 200);
     cxGrid2DBTableView1->addColumn(QStringLiteral("ANO"), QStringLiteral("Ano"), 60);
     cxGrid2DBTableView1->addColumn(QStringLiteral("MES"), QStringLiteral("Mês"), 50);
@@ -282,6 +284,8 @@ void TFfiltro::buildUi()
         const int col = cxGrid2DBTableView1->addColumn(f, captions.value(f), 120);
         cxGrid2DBTableView1->setColumnCurrency(col);
         cxGrid2DBTableView1->setColumnFooterSum(col);
+        // Grouped rows sum the value and the target, not the difference.
+        cxGrid2DBTableView1->setColumnGroupSum(col, f != QStringLiteral("DIFERENCA"));
     }
     cxGrid2DBTableView1->setFooterVisible(true);
     cxGrid2DBTableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
@@ -565,12 +569,22 @@ bool TFfiltro::exportSales(const QString& file, QString* error) const
         book.setHeader(k, t.captions[k]);
         book.setColumnWidth(k, qBound(8, t.widths.value(k) / 7, 60));
     }
-    // Values as numbers (the amounts are not their display texts).
-    for (int r = 0; r < t.rows.size(); ++r)
+    // Every row with the groups expanded: a group row holds its caption and its sums. Values as
+    // numbers (the amounts are not their display texts).
+    const ui::GroupModel* groups = grid->groupModel();
+    const QVector<ui::GroupModel::Line> lines = groups->allLines();
+    for (int i = 0; i < lines.size(); ++i) {
+        const ui::GroupModel::Line& l = lines[i];
         for (int k = 0; k < shown.size(); ++k)
-            book.setCell(r + 1, k, grid->queryModel()->value(r, shown[k]));
+            if (l.dataRow >= 0)
+                book.setCell(i + 1, k, grid->queryModel()->value(l.dataRow, shown[k]));
+            else if (k == 0)
+                book.setCell(i + 1, k, groups->groupText(l.group));
+            else
+                book.setCell(i + 1, k, groups->groupSum(l.group, shown[k]));
+    }
     // The footer sums under the rows.
-    const int footerRow = int(t.rows.size()) + 1;
+    const int footerRow = int(lines.size()) + 1;
     for (int k = 0; k < shown.size(); ++k) {
         const QVariant sum = grid->footerValue(shown[k]);
         if (!sum.isNull())

@@ -196,14 +196,19 @@ void TFsms::buildCampaignGrid()
         ui::applyStyle(l, ui::cxStyle(4));
         grid->addWidget(l, row++, 0, 1, 2);
     };
-    auto add = [&](const QString& caption, QWidget* editor, const char* field) {
+    auto add = [&](const QString& caption, QWidget* editor, const char* field, bool visible = true) {
         editor->setObjectName(QStringLiteral("cx") + QString::fromLatin1(field));
         if (auto* c = dynamic_cast<ui::DataControl*>(editor))
             c->setDataBinding(Ds_sms, QString::fromLatin1(field));
-        grid->addWidget(new QLabel(caption, cxDBVerticalGrid1), row, 0, Qt::AlignTop);
+        auto* label = new QLabel(caption, cxDBVerticalGrid1);
+        grid->addWidget(label, row, 0, Qt::AlignTop);
         grid->addWidget(editor, row++, 1);
+        label->setVisible(visible);
+        editor->setVisible(visible);
     };
     category(QStringLiteral("Dados Campanha"));
+    add(QStringLiteral("Nº Campanha"), cxID = new ui::DBNumberEdit(cxDBVerticalGrid1), "ID", false);
+    cxID->setReadOnly(true); // the database assigns it
     add(QStringLiteral("Nome Campanha"), cxNOME_CAMPANHA = new ui::DBEdit(cxDBVerticalGrid1), "NOME_CAMPANHA");
     add(QStringLiteral("texto Sms"), cxTEXTO_SMS = new ui::DBMemo(cxDBVerticalGrid1), "TEXTO_SMS");
     cxTEXTO_SMS->setFixedHeight(4 * cxTEXTO_SMS->fontMetrics().lineSpacing() + 12);
@@ -212,6 +217,8 @@ void TFsms::buildCampaignGrid()
     cxAGENDAR_SMS->setValues(1, 0);
     add(QStringLiteral("Data Envio"), cxDATA_ENVIO = new ui::DBDateEdit(cxDBVerticalGrid1), "DATA_ENVIO");
     add(QStringLiteral("Hora Envio"), cxHORA_ENVIO = new ui::DBTimeEdit(cxDBVerticalGrid1), "HORA_ENVIO");
+    add(QStringLiteral("Data/Hora Envio"), cxDATAHORA_ENVIO = new ui::DBEdit(cxDBVerticalGrid1), "DATAHORA_ENVIO",
+        false);
     category(QStringLiteral("Filtro Dados"));
     add(QStringLiteral("Localidade"), cxLOCALIDADE = new ui::DBEdit(cxDBVerticalGrid1), "LOCALIDADE");
     add(QStringLiteral("Sexo"), cxSEXO = new SexoCombo(cxDBVerticalGrid1), "SEXO");

@@ -94,11 +94,13 @@ public:
     QLabel* Image8;
 
     QWidget* cxDBVerticalGrid1; // the campaign: "Dados Campanha" and "Filtro Dados"
+    ui::DBNumberEdit* cxID; // "Nº Campanha", hidden
     ui::DBEdit* cxNOME_CAMPANHA;
     ui::DBMemo* cxTEXTO_SMS;
     ui::DBCheckBox* cxAGENDAR_SMS;
     ui::DBDateEdit* cxDATA_ENVIO;
     ui::DBTimeEdit* cxHORA_ENVIO;
+    ui::DBEdit* cxDATAHORA_ENVIO; // "Data/Hora Envio", hidden
     ui::DBEdit* cxLOCALIDADE;
     QComboBox* cxSEXO; // "Masculino" = 1, "Feminino" = 2, empty = no filter
     ui::DBNumberEdit* cxDA_IDADE;

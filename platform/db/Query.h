@@ -25,6 +25,24 @@ enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob,
 // Two stored values alike as a post compares them: nulls (and no value) alike, the rest by ==.
 bool sameValue(const QVariant& a, const QVariant& b);
 
+// A value holding a number of any width.
+inline bool isNumber(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // One column of a query, read and written through the query's current record.
 class Field
 {

@@ -5,6 +5,7 @@
 #include "Expression.h"
 #include "Prepared.h"
 #include "Render.h"
+#include "db/Query.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -24,22 +25,7 @@ namespace reports
 namespace
 {
 
-bool isNumber(const QVariant& v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
+using db::isNumber;
 
 bool isNull(const QVariant& v)
 {

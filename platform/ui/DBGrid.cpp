@@ -4,6 +4,7 @@
 
 #include "DataWidgets.h"
 #include "Dialogs.h"
+#include "GroupedGrid.h"
 #include "Guard.h"
 
 #include <QHeaderView>
@@ -54,6 +55,11 @@ QString groupedNumber(double value, int decimals)
     const bool negative = value < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return (negative ? QStringLiteral("-") : QString()) + whole
         + (decimals > 0 ? QLatin1Char(',') + s.mid(point + 1) : QString());
+}
+
+QString sumText(const GridColumn& c, double sum)
+{
+    return c.footerDisplay ? c.footerDisplay(sum) : text::display(sum, db::FieldKind::Float);
 }
 
 QString currencyText(const QVariant& value)
@@ -391,8 +397,8 @@ DBGrid::DBGrid(QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        applyColumns();
-        followDataset();
+        if (!groups_) // else after the groups are rebuilt
+            groupsChanged();
     });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int i, int, int size) {
         if (!applying_ && i >= 0 && i < model_->columns().size() && size > 0)
@@ -453,12 +459,7 @@ QVariant DBGrid::footerValue(int column) const
 QString DBGrid::footerText(int column) const
 {
     const QVariant v = footerValue(column);
-    if (v.isNull())
-        return {};
-    const GridColumn& c = model_->columns()[column];
-    if (c.footerDisplay)
-        return c.footerDisplay(v.toDouble());
-    return text::display(v, db::FieldKind::Float);
+    return v.isNull() ? QString() : sumText(model_->columns()[column], v.toDouble());
 }
 
 QStringList DBGrid::footerTexts() const
@@ -471,19 +472,154 @@ QStringList DBGrid::footerTexts() const
     return out;
 }
 
+// The group-by box goes above the headers and the footer under the rows, both inside the frame.
 void DBGrid::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (placingFooter_ || !footer_)
+    if (!footer_ && !groupBox_)
         return;
-    placingFooter_ = true;
+    QHeaderView* h = horizontalHeader();
+    // The header's height as the table view reckons it (the margin may hold the box already).
+    const int hh = h->isHidden() ? 0 : std::max(h->minimumHeight(), h->sizeHint().height());
+    const int top = groupBox_ ? groupBox_->sizeHint().height() : 0;
+    const int bottom = footer_ && footerVisible_ ? fontMetrics().height() + 8 : 0;
     const QMargins m = viewportMargins();
-    const int h = footerVisible_ ? fontMetrics().height() + 8 : 0;
-    if (m.bottom() != h)
-        setViewportMargins(m.left(), m.top(), m.right(), h);
+    const QMargins want(m.left(), groupBox_ ? hh + top : m.top(), m.right(), bottom);
+    // A layout nested in ours runs the table view's placing again, which sets its own margins:
+    // ours are set again until they hold (a few rounds at most).
+    if (placingBands_ < 3) {
+        ++placingBands_;
+        for (int i = 0; i < 3 && viewportMargins() != want; ++i)
+            setViewportMargins(want);
+        --placingBands_;
+    }
     const QRect vp = viewport()->geometry();
-    footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
-    placingFooter_ = false;
+    if (groupBox_) {
+        h->setGeometry(vp.left(), vp.top() - hh, vp.width(), hh);
+        groupBox_->setGeometry(frameWidth(), vp.top() - hh - top, width() - 2 * frameWidth(), top);
+    }
+    if (footer_)
+        footer_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), bottom);
+    if (!placingBands_)
+        placeSpans();
+}
+
+void DBGrid::setGroupByBox(bool on)
+{
+    if (on == (groupBox_ != nullptr))
+        return;
+    if (on) {
+        groups_ = new GroupModel(model_, this);
+        QItemSelectionModel* old = selectionModel();
+        setModel(groups_);
+        delete old;
+        connect(groups_, &QAbstractItemModel::modelReset, this, [this] { groupsChanged(); });
+        connect(groups_, &QAbstractItemModel::rowsInserted, this, [this] { placeSpans(); });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { placeSpans(); });
+        groupBox_ = new GroupBox(this);
+        groupBox_->show();
+    } else {
+        delete groupBox_;
+        groupBox_ = nullptr;
+        QItemSelectionModel* old = selectionModel();
+        setModel(model_);
+        delete old;
+        delete groups_;
+        groups_ = nullptr;
+        horizontalHeader()->setContextMenuPolicy(Qt::DefaultContextMenu);
+        clearSpans();
+    }
+    groupsChanged();
+    updateGeometries();
+}
+
+QVector<int> DBGrid::groupColumns() const
+{
+    return groups_ ? groups_->levels() : QVector<int> {};
+}
+
+void DBGrid::groupBy(int column)
+{
+    if (!groups_ || column < 0 || column >= model_->columns().size() || groups_->levels().contains(column))
+        return;
+    QVector<int> levels = groups_->levels();
+    levels << column;
+    groups_->setLevels(levels);
+    followDataset(true); // the current record stays in sight
+    groupBox_->update();
+}
+
+void DBGrid::ungroup(int column)
+{
+    if (!groups_ || !groups_->levels().contains(column))
+        return;
+    QVector<int> levels = groups_->levels();
+    levels.removeAll(column);
+    groups_->setLevels(levels);
+    followDataset(true);
+    groupBox_->update();
+}
+
+void DBGrid::setColumnGroupSum(int column, bool on)
+{
+    model_->column(column).groupSum = on;
+    model_->columnsChanged();
+}
+
+int DBGrid::datasetRow(int gridRow) const
+{
+    return groups_ ? groups_->dataRow(gridRow) : (gridRow >= 0 && gridRow < model_->rowCount() ? gridRow : -1);
+}
+
+int DBGrid::gridRow(int datasetRow) const
+{
+    return groups_ ? groups_->lineOf(datasetRow)
+                   : (datasetRow >= 0 && datasetRow < model_->rowCount() ? datasetRow : -1);
+}
+
+void DBGrid::setGroupExpanded(int gridRow, bool on)
+{
+    const int group = groups_ ? groups_->groupAt(gridRow) : -1;
+    if (group < 0)
+        return;
+    ++syncing_; // rows leaving the view do not move the dataset
+    groups_->setExpanded(group, on);
+    --syncing_;
+    selectGridRow(groups_->lineOfGroup(group), currentIndex().column());
+}
+
+void DBGrid::setAllGroupsExpanded(bool on)
+{
+    if (!groups_)
+        return;
+    groups_->setAllExpanded(on);
+}
+
+// Group rows reach over the columns before the first sum. Only the rows in sight get their span:
+// spans cost the view time for every one it holds.
+void DBGrid::placeSpans()
+{
+    if (!groups_ || !groups_->grouped())
+        return;
+    const int column = groups_->captionColumn(), span = groups_->captionSpan();
+    if (span < 2)
+        return;
+    const int first = std::max(0, rowAt(0));
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = groups_->rowCount() - 1;
+    for (int r = first; r <= last; ++r)
+        if (groups_->isGroupRow(r) && columnSpan(r, column) != span)
+            setSpan(r, column, 1, span);
+}
+
+void DBGrid::groupsChanged()
+{
+    if (groups_)
+        clearSpans();
+    applyColumns();
+    placeSpans();
+    followDataset();
 }
 
 void DBGrid::setDataSource(db::DataSource* ds)
@@ -493,7 +629,7 @@ void DBGrid::setDataSource(db::DataSource* ds)
     unhookDataset();
     model_->setDataSource(ds);
     if (ds) {
-        connect(ds, &db::DataSource::currentChanged, this, [this] { followDataset(); });
+        connect(ds, &db::DataSource::currentChanged, this, [this] { followDataset(true); });
         connect(ds, &db::DataSource::datasetChanged, this, [this] {
             unhookDataset();
             hookDataset();
@@ -537,7 +673,7 @@ void DBGrid::commitEditor()
         return;
     ++committing_;
     const auto done = qScopeGuard([this] { --committing_; });
-    itemDelegateForIndex(idx)->setModelData(editor, model_, idx);
+    itemDelegateForIndex(idx)->setModelData(editor, model(), idx);
     // Refused (its warning shown): the editor stays open with the text to put right.
     if (model_->refused())
         throw db::Abort();
@@ -627,14 +763,20 @@ void DBGrid::applyColumns()
     applying_ = false;
 }
 
-void DBGrid::followDataset()
+void DBGrid::followDataset(bool reveal)
 {
     if (syncing_)
         return;
     db::Query* q = model_->dataset();
-    const int row = q ? q->currentRow() : -1;
+    int row = q ? q->currentRow() : -1;
     ++syncing_;
-    if (row < 0 || row >= model_->rowCount()) {
+    if (groups_) {
+        if (reveal)
+            groups_->reveal(row);
+        // In a collapsed group its group row has the focus; the dataset stays where it is.
+        row = groups_->shownLineOf(row);
+    }
+    if (row < 0 || row >= model()->rowCount()) {
         if (selectionModel()->currentIndex().isValid())
             selectionModel()->clear();
     } else if (currentIndex().row() != row || !selectionModel()->isRowSelected(row, {})) {
@@ -644,10 +786,19 @@ void DBGrid::followDataset()
             while (col < model_->columnCount() - 1 && isColumnHidden(col))
                 ++col;
         }
-        const QModelIndex idx = model_->index(row, col);
-        selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(idx);
+        selectGridRow(row, col);
     }
+    --syncing_;
+}
+
+void DBGrid::selectGridRow(int gridRow, int column)
+{
+    if (gridRow < 0 || gridRow >= model()->rowCount())
+        return;
+    const QModelIndex idx = model()->index(gridRow, std::max(0, column));
+    ++syncing_;
+    selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(idx);
     --syncing_;
 }
 
@@ -676,7 +827,9 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     QTableView::currentChanged(current, previous);
     if (syncing_ || !current.isValid() || current.row() == previous.row())
         return;
-    moveToRow(current.row());
+    const int row = datasetRow(current.row());
+    if (row >= 0) // a group row has no record
+        moveToRow(row);
 }
 
 bool DBGrid::searchFor(const QString& typed)
@@ -704,11 +857,9 @@ bool DBGrid::searchFor(const QString& typed)
             continue;
         if (text::fold(hay.left(typed.size() * 2 + 2)).startsWith(needle)) {
             if (moveToRow(r)) {
-                const QModelIndex idx = model_->index(r, col);
-                ++syncing_;
-                selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                scrollTo(idx);
-                --syncing_;
+                if (groups_)
+                    followDataset(true);
+                selectGridRow(gridRow(r), col);
             }
             return true;
         }
@@ -719,6 +870,12 @@ bool DBGrid::searchFor(const QString& typed)
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     Q_EMIT keyPressed(e->key(), e->modifiers());
+    if (groups_ && groups_->isGroupRow(currentIndex().row())
+        && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus)) {
+        setGroupExpanded(currentIndex().row(), e->key() == Qt::Key_Plus);
+        e->accept();
+        return;
+    }
     const QModelIndex cur = currentIndex();
     const bool cellEditable = cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable);
     if (incremental_ && !cellEditable && state() != EditingState) {
@@ -747,10 +904,19 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
     QTableView::keyPressEvent(e);
 }
 
+void DBGrid::mousePressEvent(QMouseEvent* e)
+{
+    QTableView::mousePressEvent(e);
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (e->button() == Qt::LeftButton && groups_ && groups_->isGroupRow(at.row()))
+        setGroupExpanded(at.row(), !groups_->isExpanded(groups_->groupAt(at.row())));
+}
+
 void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
     QTableView::mouseDoubleClickEvent(e);
-    if (indexAt(e->position().toPoint()).isValid())
+    const QModelIndex at = indexAt(e->position().toPoint());
+    if (at.isValid() && !(groups_ && groups_->isGroupRow(at.row())))
         Q_EMIT doubleClicked();
 }
 

@@ -34,7 +34,11 @@ struct GridColumn {
     DisplayFn display; // optional display text
     bool footerSum = false; // the footer shows the sum of the column's values
     std::function<QString(double sum)> footerDisplay; // how the sum is shown (default: as the cells)
+    bool groupSum = false; // group rows show the sum of their rows' values, as the footer does
 };
+
+// A column's sum as its footer shows it.
+QString sumText(const GridColumn& c, double sum);
 
 // A number with its thousands grouped by dots and `decimals` decimals after a comma ("-1.234,50").
 QString groupedNumber(double value, int decimals);
@@ -43,6 +47,8 @@ QString groupedNumber(double value, int decimals);
 QString currencyText(const QVariant& value);
 
 class GridFooter;
+class GroupBox;
+class GroupModel;
 
 // The dataset's rows as a table of the declared columns. Resets only on rowsReset; a changed
 // row gives dataChanged for that row.
@@ -131,6 +137,24 @@ public:
     QString footerText(int column) const;
     QStringList footerTexts() const; // the visible columns' footer texts, in order
 
+    // Grouping, switched on per grid: the group-by box above the headers, into which the user drags
+    // headers (one level per header, in the order dropped) and out of which he drags them back.
+    // Group rows show the column's caption, the value and the row count, and expand and collapse
+    // (click, + and - keys). Off, the grid shows the dataset's rows one for one.
+    void setGroupByBox(bool on);
+    bool hasGroupByBox() const { return groupBox_ != nullptr; }
+    GroupBox* groupByBox() const { return groupBox_; }
+    GroupModel* groupModel() const { return groups_; } // null unless switched on
+    void groupBy(int column); // adds a level (the dataset is read whole first)
+    void ungroup(int column);
+    QVector<int> groupColumns() const;
+    void setColumnGroupSum(int column, bool on = true);
+    // Grid rows as shown against dataset rows: -1 for a group row, or a row in a collapsed group.
+    int datasetRow(int gridRow) const;
+    int gridRow(int datasetRow) const;
+    void setGroupExpanded(int gridRow, bool on);
+    void setAllGroupsExpanded(bool on);
+
     // Typing letters moves to the first row whose text in the focused column starts with them
     // (no case, no accents); a pause of a second and a half starts a new search.
     void setIncrementalSearch(bool on) { incremental_ = on; }
@@ -156,7 +180,8 @@ public:
     void setHeaderStyle(const Style& s);
     void setCellStyle(CellStyleFn fn); // per-cell override (row-style events)
 
-    // Moves the dataset to a row of the grid (0-based), guarded; false when refused.
+    // Moves the dataset to one of its rows (0-based; a grid row through datasetRow), guarded;
+    // false when refused.
     bool moveToRow(int row);
 
 Q_SIGNALS:
@@ -167,10 +192,14 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
 private:
-    void followDataset();
+    void followDataset(bool reveal = false);
+    void selectGridRow(int gridRow, int column);
+    void groupsChanged(); // spans of the group rows, columns and the current row after a change
+    void placeSpans();
     void hookDataset();
     void unhookDataset();
     void commitEditor();
@@ -187,8 +216,10 @@ private:
     int hookId_ = 0;
     int committing_ = 0;
     bool footerVisible_ = false;
-    bool placingFooter_ = false;
+    int placingBands_ = 0;
     GridFooter* footer_ = nullptr;
+    GroupModel* groups_ = nullptr;
+    GroupBox* groupBox_ = nullptr;
 };
 
 } // namespace ui

@@ -1,6 +1,7 @@
 #include "PrintPreview.h"
 
 #include "Dialogs.h"
+#include "GroupedGrid.h"
 #include "Guard.h"
 
 #include <QAbstractItemModel>
@@ -181,8 +182,14 @@ void GridPrint::print(QPrinter& printer) const
             x = r.body.left();
             const bool footerRow = next >= rows;
             for (int k = 0; k < columns.size(); ++k) {
-                const QRectF cell(x, y, w[k], l.rowHeight);
-                x += w[k];
+                // A cell that reaches over the next columns (a group row's caption).
+                const int span = footerRow ? 1 : model->data(model->index(next, columns[k]), ColumnSpanRole).toInt();
+                double width = w[k];
+                const int first = k;
+                while (span > 1 && k + 1 < columns.size() && columns[k + 1] < columns[first] + span)
+                    width += w[++k];
+                const QRectF cell(x, y, width, l.rowHeight);
+                x += width;
                 if (footerRow) {
                     p.fillRect(cell, QColor(0xF0, 0xF0, 0xF0));
                     p.setPen(grid);
@@ -193,13 +200,13 @@ void GridPrint::print(QPrinter& printer) const
                     p.setFont(text);
                     continue;
                 }
-                const QModelIndex idx = model->index(next, columns[k]);
+                const QModelIndex idx = model->index(next, columns[first]);
                 const QVariant bg = model->data(idx, Qt::BackgroundRole);
                 if (bg.canConvert<QBrush>() && bg.isValid())
                     p.fillRect(cell, bg.value<QBrush>());
                 p.setPen(grid);
                 p.drawRect(cell);
-                if (paintCell && paintCell(p, cell, next, columns[k]))
+                if (paintCell && paintCell(p, cell, next, columns[first]))
                     continue;
                 const QVariant check = model->data(idx, Qt::CheckStateRole);
                 if (check.isValid()) {

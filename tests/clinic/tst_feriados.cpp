@@ -1,9 +1,10 @@
 // The holidays editor TFferiados and the cancelled-bookings list TFagendamento_anulado, opened from
-// the agenda's buttons on the real database.
+// the agenda's buttons on the real database; the cancelled bookings grouped by their columns.
 #include "AgendaFixture.h"
 #include "Uagendamento_anulado.h"
 #include "Uferiados.h"
 #include "ui/DBGrid.h"
+#include "ui/GroupedGrid.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -81,6 +82,25 @@ QStringList storedHolidays(db::Connection& c)
     for (q.first(); !q.eof(); q.next())
         out << q.field("DESCRICAO").asString() + QLatin1Char('|') + q.field("DATA").asString();
     return out;
+}
+
+// The grid's rows as shown: "group text" for a group row, the record's title for a data row.
+QStringList shownRows(ui::DBGrid* grid)
+{
+    QStringList out;
+    const ui::GroupModel* groups = grid->groupModel();
+    const int titulo = grid->columnOf(QStringLiteral("TITULO"));
+    for (int r = 0; r < grid->model()->rowCount(); ++r)
+        out << (groups->isGroupRow(r) ? groups->groupText(groups->groupAt(r))
+                                      : grid->displayText(grid->datasetRow(r), titulo));
+    return out;
+}
+
+void clickRow(ui::DBGrid* grid, int row)
+{
+    const QModelIndex idx = grid->model()->index(row, 0);
+    grid->scrollTo(idx);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(idx).center());
 }
 
 } // namespace
@@ -323,6 +343,106 @@ private Q_SLOTS:
                                              "or nome_paciente = ''")),
             2);
         QVERIFY(boxes.allAnswered());
+    }
+
+    // 300 cancelled bookings (more than the cursor reads at first), "T1".."T300" by id, the
+    // professional in turn Marta, Rui D'Almeida, Ana Sá and the user Ana Sá or Marta in turn; grouped
+    // by dragging headers into the box, one level and then two, expanded and collapsed with the
+    // mouse and the keys, the focus and the current record following each other.
+    void cancelledBookingsGrouped()
+    {
+        clinic.db().execute(QStringLiteral(
+            "execute block as declare i integer = 1; begin while (i <= 300) do begin "
+            "insert into agendamentos_anulados (id, datahora_inicio, titulo, resource_id, utilizador) values "
+            "(0, dateadd(:i minute to timestamp '2030-01-07 09:00'), 'T' || :i, "
+            "decode(mod(:i, 3), 1, 'Marta', 2, 'Rui D''Almeida', 'Ana Sá'), "
+            "trim(iif(mod(:i, 2) = 1, 'Ana Sá', 'Marta'))); "
+            "i = i + 1; end end"));
+        db::Query* q = Fcrm->Qagendamentos_anulados;
+        q->close();
+        q->open();
+        QVERIFY(!q->allFetched());
+        TFagendamento_anulado w;
+        activate(&w);
+        ui::DBGrid* g = w.cxGrid1DBTableView1;
+        QVERIFY(g->groupByBox()->isVisible());
+        QCOMPARE(g->groupByBox()->text(), ui::GroupBox::hint());
+        QCOMPARE(g->model()->rowCount(), q->rowCount()); // no groups: the rows one for one
+
+        const int tecnico = g->columnOf(QStringLiteral("RESOURCE_ID"));
+        QVERIFY(testing::groupByHeader(g, tecnico));
+        QCOMPARE(q->rowCount(), 300); // read whole first
+        // The current record (T1, Marta's) stays focused: its group is opened.
+        QStringList marta;
+        for (int i = 1; i <= 300; i += 3)
+            marta << QStringLiteral("T%1").arg(i);
+        const QStringList expected = QStringList { "Técnico: Ana Sá (100)", "Técnico: Marta (100)" } + marta
+            + QStringList { "Técnico: Rui D'Almeida (100)" };
+        QCOMPARE(shownRows(g), expected);
+        QCOMPARE(g->currentIndex().row(), 2);
+        QCOMPARE(q->currentRow(), 0);
+
+        // A click opens Ana Sá's group and focuses its row; the record does not move.
+        clickRow(g, 0);
+        QCOMPARE(g->model()->rowCount(), 203);
+        QCOMPARE(g->currentIndex().row(), 0);
+        QCOMPARE(q->currentRow(), 0);
+        // Down to its first record, T3: the dataset follows.
+        QTest::keyClick(g, Qt::Key_Down);
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T3"));
+        // The dataset moved to T5 (Rui's, collapsed): its group opens and the focus follows.
+        q->setRecNo(5);
+        QCOMPARE(g->datasetRow(g->currentIndex().row()), 4);
+        QCOMPARE(g->model()->rowCount(), 303);
+        // '-' on Rui's group row closes it, '+' opens it again.
+        const int rui = g->groupModel()->lineOfGroup(g->groupModel()->groupAt(202));
+        QCOMPARE(rui, 202);
+        clickRow(g, rui); // closes it (it was open)
+        QCOMPARE(g->model()->rowCount(), 203);
+        QCOMPARE(g->currentIndex().row(), rui);
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T5"));
+        QTest::keyClick(g, Qt::Key_Plus);
+        QCOMPARE(g->model()->rowCount(), 303);
+        QTest::keyClick(g, Qt::Key_Minus);
+        QCOMPARE(g->model()->rowCount(), 203);
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T5"));
+
+        // A second level: the user under each professional, rows in the dataset's order.
+        QVERIFY(testing::groupByHeader(g, g->columnOf(QStringLiteral("UTILIZADOR"))));
+        QCOMPARE(g->groupByBox()->text(), QStringLiteral("Técnico > Utilizador"));
+        g->setAllGroupsExpanded(true);
+        QCOMPARE(g->model()->rowCount(), 3 + 6 + 300);
+        const QStringList all = shownRows(g);
+        QCOMPARE(
+            all.mid(0, 5), (QStringList { "Técnico: Ana Sá (100)", "Utilizador: Ana Sá (50)", "T3", "T9", "T15" }));
+        const int second = int(all.indexOf(QStringLiteral("Utilizador: Marta (50)")));
+        QCOMPARE(second, 52);
+        QCOMPARE(all.mid(second + 1, 2), (QStringList { "T6", "T12" }));
+        QCOMPARE(all.indexOf(QStringLiteral("Técnico: Marta (100)")), 103);
+        // Focus on a record of the second level and back from the dataset.
+        g->setCurrentIndex(g->model()->index(second + 2, 0));
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T12"));
+        q->setRecNo(300);
+        QCOMPARE(shownRows(g).value(g->currentIndex().row()), QStringLiteral("T300"));
+
+        // The professional's caption dragged back out of the box: grouped by user alone.
+        QVERIFY(testing::ungroupToHeaders(g, tecnico));
+        QCOMPARE(g->groupColumns(), QVector<int> { g->columnOf(QStringLiteral("UTILIZADOR")) });
+        QCOMPARE(shownRows(g).filter(QStringLiteral("Utilizador:")),
+            (QStringList { "Utilizador: Ana Sá (150)", "Utilizador: Marta (150)" }));
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T300"));
+        // Read-only as before.
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            QVERIFY(!(g->model()->flags(g->model()->index(r, 3)) & Qt::ItemIsEditable));
+    }
+
+    // Grids that have no group-by box show none and keep their rows one for one.
+    void noGroupByBox()
+    {
+        TFferiados w;
+        QVERIFY(!w.cxGrid1DBTableView1->hasGroupByBox());
+        QVERIFY(w.cxGrid1DBTableView1->findChildren<ui::GroupBox*>().isEmpty());
+        QCOMPARE(w.cxGrid1DBTableView1->model(), w.cxGrid1DBTableView1->queryModel());
     }
 };
 

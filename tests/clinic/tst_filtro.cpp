@@ -1,11 +1,13 @@
 // The patient filter window: its criteria against the patients they must list (and what a
 // restricted user may see), typed numbers refused before any SQL, the patient card and the search
-// from the list; the sales view's sums, bounds and highlighting, its print-out read back from a PDF
-// and its export read back with libfreexl.
+// from the list; the sales view's sums, bounds and highlighting, its grouping by professional, its
+// print-out read back from a PDF and its export read back with libfreexl.
 #include "CrmFixture.h"
+#include "GridClicks.h"
 #include "ReadBack.h"
 #include "Ufiltro.h"
 #include "ui/DBGrid.h"
+#include "ui/GroupedGrid.h"
 #include "ui/VerticalGrid.h"
 
 #include <QAction>
@@ -476,6 +478,88 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(dir.filePath("vendas.txt")));
         // No access-log row for this export.
         QCOMPARE(clinic_.count(QStringLiteral("select count(*) from log_cliente")), 0);
+    }
+
+    // Grouped by "Técnico": each professional's rows under a group row that sums the value and the
+    // target as the SQL does (a refund makes one value negative); printed as shown, exported whole.
+    void salesGrouped()
+    {
+        start();
+        clinic_.db().execute(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, resource_id, "
+                                            "valor_marcacao) values (0, '2030-03-02 09:00', '2030-03-02 10:00', "
+                                            "'Externo', -80)"));
+        runSales({});
+        ui::DBGrid* grid = Ffiltro->cxGrid2DBTableView1;
+        QVERIFY(grid->groupByBox()->isVisibleTo(grid));
+        QVERIFY(testing::groupByHeader(grid, grid->columnOf("NOME")));
+        ui::GroupModel* groups = grid->groupModel();
+        const int valor = grid->columnOf("VALOR"), objectivo = grid->columnOf("OBJECTIVO"),
+                  diferenca = grid->columnOf("DIFERENCA");
+        db::Query own(&clinic_.db());
+        own.sql() << QStringLiteral(
+            "select nome, sum(valor) as valor, coalesce(sum(objectivo), 0) as objectivo, count(*) as meses from "
+            "(select a.resource_id as nome, sum(a.valor_marcacao) as valor, (select first 1 b.valor from "
+            "utilizador b where b.nome = a.resource_id order by b.cod_utilizador) as objectivo from agenda a "
+            "group by a.resource_id, extract(year from a.datahora_inicio), extract(month from a.datahora_inicio)) "
+            "group by nome order by nome");
+        own.open();
+        QStringList expected, shown;
+        for (own.first(); !own.eof(); own.next())
+            expected << QStringLiteral("Técnico: %1 (%2)|%3|%4")
+                            .arg(own.field("NOME").asString(), own.field("MESES").asString(),
+                                ui::currencyText(own.field("VALOR").value()),
+                                ui::currencyText(own.field("OBJECTIVO").value()));
+        QVector<int> groupRows;
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (groups->isGroupRow(r)) {
+                groupRows << r;
+                const int g = groups->groupAt(r);
+                shown << groups->groupText(g) + QLatin1Char('|') + groups->groupSumText(g, valor) + QLatin1Char('|')
+                        + groups->groupSumText(g, objectivo);
+                QCOMPARE(grid->model()->index(r, diferenca).data().toString(), QString());
+            }
+        QCOMPARE(shown, expected);
+        QCOMPARE(shown.value(1), QStringLiteral("Técnico: Externo (2)|-30,00 €|0,00 €"));
+        QCOMPARE(grid->model()->index(groupRows[0], valor).data().toString(), QStringLiteral("1.350,00 €"));
+        // The footer still sums every row.
+        QCOMPARE(grid->footerTexts().value(valor), QStringLiteral("1.920,00 €"));
+
+        // Printed as on screen: the group rows with their sums.
+        const QString pdf = testing::TestDb::tempDir() + QStringLiteral("/vendas-grupos.pdf");
+        {
+            ModalQueue modal;
+            modal.push(testing::printPreviewToPdf(pdf));
+            Ffiltro->ve->trigger();
+            QVERIFY(modal.empty());
+        }
+        const QString text = testing::pdfText(pdf);
+        for (const char* t : { "Técnico: Ana Sá (2)", "Técnico: Externo (2)", "Técnico: Rui D'Almeida (2)",
+                 "1.350,00 €", "2.000,00 €", "-30,00 €", "600,00 €" })
+            QVERIFY2(text.contains(QString::fromUtf8(t)), t);
+
+        // Exported whole, groups expanded: each group row, then its rows.
+        grid->setAllGroupsExpanded(false);
+        QTemporaryDir dir;
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, dir.filePath("vendas.xls"));
+        boxes.expect(BoxKind::Information, QStringLiteral("Exportação concluída com sucesso!"));
+        Ffiltro->Exportarpara1->trigger();
+        QVERIFY(boxes.allAnswered());
+        XlsFile x(dir.filePath("vendas.xls"));
+        QCOMPARE(x.status(), FREEXL_OK);
+        QStringList lines;
+        for (unsigned r = 1; r + 1 < x.rows(); ++r) {
+            QStringList cells;
+            for (unsigned c = 0; c < x.cols(); ++c)
+                cells << x.cell(r, c).section(QLatin1Char(':'), 1);
+            lines << cells.join(QLatin1Char('|'));
+        }
+        QCOMPARE(lines,
+            (QStringList { "Técnico: Ana Sá (2)|||1350|2000|", "Ana Sá|2030|1|1100|1000|100",
+                "Ana Sá|2030|2|250|1000|-750", "Técnico: Externo (2)|||-30|0|", "Externo|2030|2|50||",
+                "Externo|2030|3|-80||", "Técnico: Rui D'Almeida (2)|||600|600|", "Rui D'Almeida|2030|1|500|300|200",
+                "Rui D'Almeida|2030|11|100|300|-200" }));
+        QCOMPARE(x.cell(x.rows() - 1, 3), QStringLiteral("number:1920"));
     }
 
     void salesExportCancelledOrFailing()
