@@ -408,6 +408,9 @@ DBGrid::DBGrid(QWidget* parent)
 
 DBGrid::~DBGrid()
 {
+    // The box filters the header's events: it goes while this is still a grid, not after.
+    delete groupBox_;
+    groupBox_ = nullptr;
     unhookDataset();
 }
 
