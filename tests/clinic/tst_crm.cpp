@@ -1030,6 +1030,57 @@ private Q_SLOTS:
         QCOMPARE(q->recNo(), 1);
     }
 
+    // The server stops while the list holds its first rows: scrolling says so and keeps what is
+    // shown; once the server is back, scrolling goes on where it stopped, every patient once.
+    void longListAcrossAServerRestart()
+    {
+        clinic_.morePatients = 1000;
+        start();
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-long"));
+        QVERIFY(server.start());
+        clinic_.db().disconnect();
+        testing::TestDb::writeIni(clinic_.workDir, server.location(clinic_.dbPath));
+        click(Fcrm->cxButton7); // the whole list again, through the server
+        db::Query* q = Fcrm->Qcrm;
+        const int batch = int(db::Query::fetchBatch);
+        QCOMPARE(q->rowCount(), batch);
+        const QList<int> first = Clinic::listed();
+        QCOMPARE(first.size(), batch);
+        server.stop();
+
+        QStringList shown;
+        ui::Dialogs::setHandler([&](BoxKind, const QString& text) {
+            shown << text;
+            return ui::Answer {};
+        });
+        const auto restore = qScopeGuard([] { ui::Dialogs::setHandler({}); });
+        auto* grid = Fcrm->cxGrid1DBTableView1;
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(
+            shown[0].startsWith(QStringLiteral("Não foi possível comunicar com o servidor")), qPrintable(shown[0]));
+        QVERIFY(q->active());
+        // What the client had already received is shown; nothing else, nothing twice.
+        QList<int> every;
+        for (int n = joao; n <= int(last) + 1000; ++n)
+            every << n;
+        const QList<int> held = Clinic::listed();
+        QVERIFY(held.size() >= first.size() && held.size() < every.size());
+        QCOMPARE(held, every.mid(0, held.size()));
+
+        QVERIFY(server.start());
+        testing::TestDb::writeIni(clinic_.workDir, server.location(clinic_.dbPath));
+        shown.clear();
+        for (int i = 0; i < 50 && !q->allFetched(); ++i) {
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(shown, QStringList {});
+        QCOMPARE(Clinic::listed(), every);
+        QCOMPARE(grid->model()->rowCount(), every.size());
+    }
+
     // What needs every patient reads the rest first: the export, the last-row picture and the
     // grid's typed search.
     void longListWholeWhereNeeded()
