@@ -1111,7 +1111,7 @@ void Query::setCurrentValue(int column, const QVariant& v)
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
-    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    const bool an = isNull(a), bn = isNull(b);
     if (an || bn)
         return an == bn;
     return a == b;

@@ -25,6 +25,12 @@ enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob,
 // Two stored values alike as a post compares them: nulls (and no value) alike, the rest by ==.
 bool sameValue(const QVariant& a, const QVariant& b);
 
+// No value, or a null one: what an empty field or cell holds.
+inline bool isNull(const QVariant& v)
+{
+    return !v.isValid() || v.isNull();
+}
+
 // A value holding a number of any width.
 inline bool isNumber(const QVariant& v)
 {

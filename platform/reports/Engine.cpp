@@ -25,12 +25,8 @@ namespace reports
 namespace
 {
 
+using db::isNull;
 using db::isNumber;
-
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
 
 QString plainNumber(double d)
 {

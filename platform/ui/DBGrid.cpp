@@ -20,10 +20,7 @@ namespace ui
 namespace
 {
 
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+using db::isNull;
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {

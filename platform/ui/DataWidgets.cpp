@@ -123,10 +123,7 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
 namespace
 {
 
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+using db::isNull;
 
 // Stored values compared as the user sees them: numbers by value, the rest by text.
 bool sameValue(const QVariant& a, const QVariant& b)

@@ -24,10 +24,7 @@ namespace
 
 const char* const mimeType = "application/x-tavomera-grid-column";
 
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+using db::isNull;
 
 // Equal values give equal keys, whatever the number's type.
 QString keyOf(const QVariant& v)

@@ -2,6 +2,7 @@
 
 #include "Dialogs.h"
 #include "Guard.h"
+#include "db/Query.h"
 #include "scheduler/Storage.h"
 
 #include <QAction>
@@ -15,10 +16,7 @@ namespace ui
 namespace
 {
 
-bool isNull(const QVariant& v)
-{
-    return !v.isValid() || v.isNull();
-}
+using db::isNull;
 
 bool same(const QVariant& a, const QVariant& b)
 {
