@@ -1,10 +1,12 @@
 // Loading the agenda's period with many bookings in the table: creating the window from the side
 // bar, "ok" on the default period (today - 15 days, no end), on one week and on every date, the
-// refresh, and painting the day and week views with a holiday. Each load is printed next to the
-// same SQL fetched by a bare client loop, and the memory each held row costs.
+// refresh, painting the day and week views with a holiday, and saving a booking with the agenda
+// open and inactive. Each is printed next to the same SQL run by a bare client loop, and the
+// memory each held row costs.
 //
 //   bench_agenda [bookings]   (default 200000: 48 professionals, 8 one-hour slots a weekday, the
 //                              last third of them after today; as many patients as bookings)
+#include "BenchBooking.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Uagenda.h"
@@ -30,62 +32,6 @@
 using clinic::Fagenda;
 using clinic::Fcrm;
 
-namespace
-{
-
-constexpr int professionals = 48;
-
-// Weekdays of eight one-hour bookings per professional, from `first` on; the clinic grows in
-// patients as in bookings.
-void seed(db::Connection& c, int bookings, const QDate& first)
-{
-    QString days, values;
-    for (const char* d : { "seg", "ter", "qua", "qui", "sex" }) {
-        days += QStringLiteral(", %1_entrada, %1_saida, %1_entrada2, %1_saida2").arg(QLatin1String(d));
-        values += QStringLiteral(", '09:00', '13:00', '14:00', '18:00'");
-    }
-    c.execute(QStringLiteral(
-        "insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, editar_dados, "
-        "eliminar_dados, administrador, todos_pacientes, agenda, activo) "
-        "values (1000, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, 0, 1)"));
-    c.execute(QStringLiteral("execute block as declare p integer = 1; begin while (p <= %1) do begin "
-                             "insert into utilizador (cod_utilizador, nome, password_utilizador, agenda, activo%2) "
-                             "values (:p, 'Profissional ' || :p, 'x', 1, 1%3); p = p + 1; end end")
-                  .arg(professionals)
-                  .arg(days, values));
-    c.execute(QStringLiteral("insert into config (id, num_max_marcacoes, horario_inicio, horario_fim, escala_tempo, "
-                             "cor_feriado) values (1, 1000, '08:00', '20:00', '30', '8421631')"));
-    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
-                             "insert into paciente (num_paciente, nome, contacto1, responsavel) "
-                             "values (:i, 'Paciente ' || :i, '91' || lpad(:i, 7, '0'), 1000); i = i + 1; end end")
-                  .arg(bookings));
-    c.execute(QStringLiteral(
-        "execute block as "
-        "declare d date = '%3'; declare n integer = 0; declare p integer; declare s integer; "
-        "declare h integer; declare t timestamp; "
-        "begin while (n < %1) do begin "
-        "  if (extract(weekday from d) between 1 and 5) then begin "
-        "    p = 1; "
-        "    while (p <= %2 and n < %1) do begin "
-        "      s = 0; "
-        "      while (s < 8 and n < %1) do begin "
-        "        h = iif(s < 4, 9 + s, 10 + s); t = dateadd(h hour to cast(d as timestamp)); "
-        "        insert into agenda (id, datahora_inicio, datahora_fim, titulo, event_type, cor, options, state, "
-        "          utilizador, resource_id, num_paciente, cod_especialidade, consulta_concluida, sms) "
-        "        values (0, :t, dateadd(1 hour to :t), 'Consulta [' || :n || ']', 0, 255, 2, 0, 'Ana Sá', "
-        "          'Profissional ' || :p, mod(:n, %1) + 1, 1, 0, 0); "
-        "        n = n + 1; s = s + 1; "
-        "      end p = p + 1; "
-        "    end "
-        "  end d = d + 1; "
-        "end end")
-                  .arg(bookings)
-                  .arg(professionals)
-                  .arg(first.toString(Qt::ISODate)));
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     bench::headless();
@@ -95,18 +41,14 @@ int main(int argc, char** argv)
     const int& boxes = bench::answerBoxes(true);
 
     // Two thirds of the bookings before today, one third after.
-    const int weekdays = bookings / (professionals * 8) + 1;
     const QDate today = QDate::currentDate();
-    QDate first = today;
-    for (int back = weekdays * 2 / 3; back > 0; first = first.addDays(-1))
-        if (first.addDays(-1).dayOfWeek() <= 5)
-            --back;
+    const QDate first = bench::firstDayWithFutureThird(bookings);
 
     auto c = bench::scratchDatabase(QStringLiteral("agenda"));
     {
         QElapsedTimer t;
         t.start();
-        seed(*c, bookings, first);
+        bench::seedBookings(*c, bookings, first);
         std::printf("%d bookings seeded in %.1f s, from %s to %s\n", bookings, t.elapsed() / 1000.0,
             qPrintable(c->scalar(QStringLiteral("select min(datahora_inicio) from agenda")).toDateTime().toString()),
             qPrintable(c->scalar(QStringLiteral("select max(datahora_inicio) from agenda")).toDateTime().toString()));
@@ -254,6 +196,38 @@ int main(int argc, char** argv)
             "repaint, day view", day, dayQueries, 5 * 48, (5 * 48 - dayQueries) * oneQuery);
         std::printf("%-46s %9.1f ms   (%d holiday queries; one per cell: %d, about %.0f ms more)\n",
             "repaint, week view", week, weekQueries, 5 * 7, (5 * 7 - weekQueries) * oneQuery);
+    }
+
+    // A booking saved as the booking dialog saves it, first with the agenda open on its default
+    // period, then with the agenda closed (the shared cursor reading on demand again). After the
+    // post the cursor is read again: with the agenda open that is every booking of the period.
+    {
+        QDate day = c->scalar(QStringLiteral("select max(datahora_inicio) from agenda")).toDate().addDays(7);
+        auto nextDay = [&] {
+            do
+                day = day.addDays(1);
+            while (day.dayOfWeek() > 5);
+            return day;
+        };
+        const QString resource = QStringLiteral("Profissional 1");
+        auto timeSave = [&](const QString& state) {
+            const bench::SaveTimes live = bench::bestSave(nextDay, resource);
+            db::Query* a = Fcrm->Qagenda;
+            const int held = a->rowCount();
+            bench::Statement reread = bench::statementOf(*a);
+            if (a->active() && !a->allFetched())
+                reread.sql = QStringLiteral("select first %1 * from (%2)").arg(held).arg(reread.sql);
+            const bench::SaveTimes bare = bench::bareSave(*c, QDateTime(nextDay(), QTime(10, 0)), resource,
+                { reread, { QStringLiteral("select * from agenda where id = ?"), { a->field("ID").value() } } });
+            bench::report(QStringLiteral("booking save: %1 (%2 rows)").arg(state).arg(held), live.ms, bare.ms);
+            bench::report(QStringLiteral("  its after-post re-read (%1 rows)").arg(held), live.afterMs, bare.afterMs);
+        };
+        timeSave(QStringLiteral("agenda open, default period"));
+        std::printf("note: the agenda's default period has no end: it holds every future booking, and the "
+                    "save reads them again (the period's statement and the re-read after a post as the "
+                    "program defines them)\n");
+        ui::guarded([&] { agenda->FormDeactivate(); });
+        timeSave(QStringLiteral("agenda inactive"));
     }
 
     std::printf("boxes shown: %d\n", boxes);

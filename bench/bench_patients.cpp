@@ -1,7 +1,8 @@
-// The patient list with many patients: opening the whole list, the quick search by an accented
-// name fragment and the filter by town, each run through the list window itself (its SQL, the
-// live query and the grid) and printed next to the bare client loop fetching the rows the list
-// shows first (the list reads the rest as it is scrolled).
+// The patient list with many patients: opening the whole list, the quick search (a text with many
+// matches, few, none, and numbers) and the filter by town, each run through the list window itself
+// (its SQL, the live query and the grid) and printed next to the bare client loop fetching the
+// rows the list shows first (the list reads the rest as it is scrolled); the rows each holds, and
+// the memory a loaded row costs.
 //
 //   bench_patients [patients]   (default 100000)
 #include "BenchSupport.h"
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <malloc.h>
 
 using clinic::Fcrm;
 
@@ -82,24 +82,26 @@ int main(int argc, char** argv)
         std::printf("login failed\n");
         return 1;
     }
-    std::printf("login to the list shown: %.1f ms (%d rows)\n", loginMs, Fcrm->Qcrm->recordCount());
+    std::printf("login to the list shown: %.1f ms (%d rows held)\n", loginMs, Fcrm->Qcrm->rowCount());
 
-    // Memory: the list closed and its memory handed back, then loaded once more.
+    // Memory: the list closed, then loaded once more; counted in what the allocator hands out,
+    // which the resident size (pages kept or given back as it likes) does not show.
     Fcrm->Qcrm->close();
-    malloc_trim(0);
-    const qint64 before = bench::residentBytes();
+    const qint64 before = bench::heapBytes();
     Fcrm->cxButton7Click();
     QApplication::processEvents();
-    const qint64 after = bench::residentBytes();
+    const qint64 after = bench::heapBytes();
     const int rows = Fcrm->Qcrm->rowCount();
-    std::printf("rows %d, memory per loaded row %.0f bytes\n", rows, double(after - before) / std::max(1, rows));
+    std::printf("%-46s %9.0f bytes per row\n", "patient list, memory per loaded row",
+        double(after - before) / std::max(1, rows));
+    std::printf("%-46s %9d rows held\n", "patient list", rows);
 
     // 1. The whole list (reload button).
     {
         const double live = timeUi([] { Fcrm->cxButton7Click(); });
         const QString sql = Fcrm->Qcrm->sql().text();
         const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
-        bench::report(QStringLiteral("whole list (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        bench::report(QStringLiteral("whole list (%1 rows)").arg(Fcrm->Qcrm->rowCount()), live, bare);
         // The same statement through a live query with no grid on it: what the window adds.
         db::Query plain(Fpai_connection());
         plain.setFetchOnDemand(true);
@@ -112,30 +114,46 @@ int main(int argc, char** argv)
         bench::report(QStringLiteral("  same SQL, db::Query without the window"), alone, bare);
     }
 
-    // 2. Quick search by an accented fragment of a name.
+    // 2. The quick search: a text many names hold, one few hold, one none holds, and a number
+    // (a taxpayer's and a phone's). The statement compares every patient's name and numbers, so
+    // a text with few or no matches reads the whole table before the list can show anything.
     {
-        Fcrm->cxbd->setText(QStringLiteral("conceição"));
-        const double live = timeUi([] { Fcrm->cxButton26Click(); });
-        const QString sql = Fcrm->Qcrm->sql().text();
-        const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
-        bench::report(
-            QStringLiteral("quick search \"conceição\" (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        struct Case {
+            const char* what;
+            QString text;
+        };
+        const Case cases[] = {
+            { "many matches", QStringLiteral("conceição") },
+            { "few matches", QStringLiteral("Conceição 4241") },
+            { "no match", QStringLiteral("Zacarias") },
+            { "by taxpayer number", QStringLiteral("000004241") },
+            { "by phone", QStringLiteral("91 000 1234") },
+        };
+        for (const Case& k : cases) {
+            Fcrm->cxbd->setText(k.text);
+            const double live = timeUi([] { Fcrm->cxButton26Click(); });
+            const QString sql = Fcrm->Qcrm->sql().text();
+            const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
+            bench::report(
+                QStringLiteral("quick search: %1 (%2 rows)").arg(QLatin1String(k.what)).arg(Fcrm->Qcrm->rowCount()),
+                live, bare);
+        }
+        std::printf("note: the quick search's statement scans every patient (no index serves CONTAINING or "
+                    "REPLACE): with few or no matches it reads the whole table\n");
         // The same statement with a plain (accent-sensitive) CONTAINING of the name, and with the
         // folding function on every row as the search used to be written.
+        Fcrm->cxbd->setText(QStringLiteral("conceição"));
+        ui::guarded([] { Fcrm->cxButton26Click(); });
+        const QString sql = Fcrm->Qcrm->sql().text();
         const QString blind = db::accentBlindContaining(QStringLiteral("a.nome"), QStringLiteral("conceição"));
         const QString plainSql = QString(sql).replace(blind, QStringLiteral("a.nome containing 'conceição'"));
         const QString foldSql
             = QString(sql).replace(blind, QStringLiteral("trataacentos(a.nome) containing trataacentos('conceição')"));
         const double plain = bench::timeMs([&] { bench::bareFetch(*c, plainSql, {}, db::Query::fetchBatch); });
-        bench::report(QStringLiteral("  against a plain containing scan"), live, plain);
+        bench::report(QStringLiteral("  many matches, against a plain containing"),
+            timeUi([] { Fcrm->cxButton26Click(); }), plain);
         bench::report(QStringLiteral("  the folding function on every row"),
             bench::timeMs([&] { bench::bareFetch(*c, foldSql, {}, db::Query::fetchBatch); }), plain);
-        Fcrm->cxbd->setText(QStringLiteral("91 000 1234"));
-        const double livePhone = timeUi([] { Fcrm->cxButton26Click(); });
-        const QString sqlPhone = Fcrm->Qcrm->sql().text();
-        const double barePhone = bench::timeMs([&] { bench::bareFetch(*c, sqlPhone, {}, db::Query::fetchBatch); });
-        bench::report(
-            QStringLiteral("quick search by phone (%1 rows)").arg(Fcrm->Qcrm->recordCount()), livePhone, barePhone);
     }
 
     // 3. Filter by town.
@@ -144,7 +162,7 @@ int main(int argc, char** argv)
         const double live = timeUi([] { Fcrm->cxButton5Click(); });
         const QString sql = Fcrm->Qcrm->sql().text();
         const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
-        bench::report(QStringLiteral("filter by town (%1 rows)").arg(Fcrm->Qcrm->recordCount()), live, bare);
+        bench::report(QStringLiteral("filter by town (%1 rows)").arg(Fcrm->Qcrm->rowCount()), live, bare);
     }
 
     delete main;

@@ -5,15 +5,19 @@
 //
 //   start to the patient list    login clicked until the list is shown (every cursor it opens)
 //   side bar "Agenda"            the click until the agenda is shown, beside the bare fetch of its
-//                                period's bookings (bookings here are a history: the period stays small)
+//                                period's bookings (a third of the bookings lie ahead, and the
+//                                default period has no end: it holds every one of them)
 //   newsletter window            the side bar's "Newsletter" until the window is shown
+//   SMS window                   the side bar's "SMS" until the campaigns are shown
+//   patient search dialog        a name part that one patient in ten has, searched in the dialog
 //   SMS campaign listing         a campaign's recipients listed, no criterion
 //   filter, no criterion         the filter window's search with nothing filled
 //   kiosk start to waiting room  the kiosk's staff login until the waiting room is shown
 //
 // and the main program's peak memory at the patient list, read in a process of its own.
 //
-//   bench_windows [size]   (default 100000: patients, consultation records, check-ins and bookings each)
+//   bench_windows [size]   (default 100000: patients, consultation records, check-ins and bookings
+//                           each; a fifth as many SMS campaigns)
 #include "../waitroom/Usala_espera.h"
 #include "../waitroom/uprincipal.h"
 #include "BenchSupport.h"
@@ -22,6 +26,7 @@
 #include "Ucrm.h"
 #include "Ufiltro.h"
 #include "Unewsletter.h"
+#include "Upesquisa.h"
 #include "Usms.h"
 #include "fprincipal.h"
 #include "ui/Guard.h"
@@ -38,9 +43,10 @@
 namespace
 {
 
-// Patients as bench::seedPatients makes them, with as many consultation records, check-ins and
-// bookings over ten years, one booking in ten cancelled; one newsletter, one SMS campaign and the
-// kiosk's footer.
+// Patients as bench::seedPatients makes them, with as many consultation records and check-ins over
+// ten years and as many bookings, two thirds of them over the past ten years (one in ten of those
+// cancelled) and a third over the year ahead; a fifth as many SMS campaigns, one newsletter and
+// the kiosk's footer.
 void seed(db::Connection& c, int size)
 {
     bench::seedPatients(c, size);
@@ -61,17 +67,22 @@ void seed(db::Connection& c, int size)
                   .arg(size));
     c.execute(QStringLiteral(
         "execute block as declare i integer = 0; declare t timestamp; begin while (i < %1) do begin "
-        "t = dateadd(9 + mod(:i, 8) hour to cast(dateadd(-mod(:i / 8, 3650) day to current_date) as timestamp)); "
+        "t = dateadd(9 + mod(:i, 8) hour to cast(dateadd(iif(mod(:i, 3) = 2, 1 + mod(:i / 8, 365), "
+        "-mod(:i / 8, 3650)) day to current_date) as timestamp)); "
         "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id, num_paciente, utilizador, "
         "consulta_concluida) values (0, :t, dateadd(1 hour to :t), 'Consulta', 'Ana Sá', 1 + mod(:i * 7, %1), "
         "'Ana Sá', 1); "
-        "if (mod(:i, 10) = 0) then insert into agendamentos_anulados (id, datahora_inicio, datahora_fim, titulo, "
+        "if (mod(:i, 3) < 2 and mod(:i, 10) = 0) then insert into agendamentos_anulados (id, datahora_inicio, "
+        "datahora_fim, titulo, "
         "resource_id, num_paciente, nome_paciente, utilizador) values (0, :t, dateadd(1 hour to :t), 'Consulta', "
         "'Ana Sá', 1 + mod(:i * 7, %1), 'Paciente', 'Ana Sá'); "
         "i = i + 1; end end")
                   .arg(size));
     c.execute(QStringLiteral("insert into newsletter (id, assunto) values (0, 'Novidades de Março')"));
-    c.execute(QStringLiteral("insert into sms (id, nome_campanha, texto_sms) values (0, 'Campanha', 'Olá')"));
+    c.execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                             "insert into sms (id, nome_campanha, texto_sms) values (0, 'Campanha ' || :i, "
+                             "'Olá, temos novidades para si.'); i = i + 1; end end")
+                  .arg(std::max(1, size / 5)));
     c.execute(QStringLiteral("insert into config (id, texto_rodape) values (1, 'Bem-vindo')"));
 }
 
@@ -110,8 +121,10 @@ bool reportOpening(
         std::printf("%s: the window did not open\n", qPrintable(what));
         return false;
     }
-    bench::report(what, ms, bench::bareFirstRows(c, bench::openStatements(window)));
-    held(qPrintable(what), shown());
+    const db::Query* q = shown();
+    bench::report(QStringLiteral("%1 (%2 rows)").arg(what).arg(q->rowCount()), ms,
+        bench::bareFirstRows(c, bench::openStatements(window)));
+    held(qPrintable(what), q);
     return true;
 }
 
@@ -193,8 +206,8 @@ int main(int argc, char** argv)
                 ui::guarded([&] { main->Button1Click(); });
                 process();
             });
-        if (!reportOpening(*c, QStringLiteral("start to the patient list (login to list)"), ms, clinic::Fcrm,
-                [] { return clinic::Fcrm->Qcrm; }))
+        if (!reportOpening(
+                *c, QStringLiteral("login to the patient list"), ms, clinic::Fcrm, [] { return clinic::Fcrm->Qcrm; }))
             return 1;
     }
 
@@ -210,10 +223,13 @@ int main(int argc, char** argv)
             return 1;
         }
         const bench::Statement period = bench::statementOf(*clinic::Fcrm->Qagenda);
-        bench::report(QStringLiteral("side bar \"Agenda\" (its period)"), ms,
+        bench::report(
+            QStringLiteral("side bar \"Agenda\", default period (%1 rows)").arg(clinic::Fcrm->Qagenda->rowCount()), ms,
             bench::timeMs([&] { bench::bareFetch(*c, period); }));
-        held("side bar \"Agenda\" (its period)", clinic::Fcrm->Qagenda);
+        held("side bar \"Agenda\", default period", clinic::Fcrm->Qagenda);
         held("  patient list after it", clinic::Fcrm->Qcrm);
+        std::printf("note: the agenda's default period (from 15 days back) has no end: every future booking "
+                    "is read when the agenda opens\n");
         destroyWindow(QStringLiteral("Fagenda"));
     }
 
@@ -228,6 +244,35 @@ int main(int argc, char** argv)
                 [] { return clinic::Fnewsletter->Qhistorico_cliente; }))
             return 1;
         destroyWindow(QStringLiteral("Fnewsletter"));
+    }
+
+    // The SMS window, created anew each time: every campaign is its to browse.
+    {
+        const double ms = timePath([] { destroyWindow(QStringLiteral("Fsms")); },
+            [&] {
+                ui::guarded([&] { main->Barra_menusItemClick(7); });
+                process();
+            });
+        if (!reportOpening(
+                *c, QStringLiteral("SMS window opening"), ms, clinic::Fsms, [] { return clinic::Fsms->Qsms; }))
+            return 1;
+        destroyWindow(QStringLiteral("Fsms"));
+    }
+
+    // The patient search dialog: a name part that one patient in ten has.
+    {
+        clinic::TFpesquisa dialog(main);
+        dialog.show();
+        dialog.cxtipo_pesquisa->setCurrentIndex(clinic::TFpesquisa::Nome);
+        dialog.cxpesquisa->setText(QStringLiteral("conceição"));
+        const double ms = timePath({}, [&] {
+            ui::guarded([&] { dialog.cxButton1Click(); });
+            process();
+        });
+        const db::Query* q = dialog.Qpesquisa;
+        bench::report(QStringLiteral("patient search \"conceição\" (%1 rows)").arg(q->rowCount()), ms,
+            bench::bareFirstRows(*c, { bench::statementOf(*dialog.Qpesquisa) }));
+        held("patient search \"conceição\"", q);
     }
 
     // A listing of patients with no criterion: the SMS campaign's recipients and the filter window's
@@ -265,7 +310,8 @@ int main(int argc, char** argv)
             ui::guarded(l.click);
             process();
         });
-        bench::report(l.what, ms, bench::bareFirstRows(*c, { bench::statementOf(*l.results()) }));
+        bench::report(QStringLiteral("%1 (%2 rows)").arg(l.what).arg(l.results()->rowCount()), ms,
+            bench::bareFirstRows(*c, { bench::statementOf(*l.results()) }));
         held(qPrintable(l.what), l.results());
     }
     delete main;
@@ -300,7 +346,8 @@ int main(int argc, char** argv)
             std::printf("the kiosk's waiting room did not open\n");
             return 1;
         }
-        bench::report(QStringLiteral("kiosk start to the waiting room"), best, bench::bareFirstRows(*c, statements));
+        bench::report(QStringLiteral("kiosk start to the waiting room (%1 rows)").arg(rows), best,
+            bench::bareFirstRows(*c, statements));
         held("kiosk check-ins", nullptr, rows);
     }
     return 0;
