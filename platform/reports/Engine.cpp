@@ -587,6 +587,31 @@ private:
         double height = 0;
     };
 
+    // Moves each item down by what the items above it (sharing some of its width) grew, as they
+    // stood in `placed`, so what is below a text keeps its distance to the text's last line.
+    static void pushDown(QList<PreparedItem>& items, const QList<QRectF>& placed, const QList<double>& grow)
+    {
+        QList<int> order(items.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return placed[a].top() < placed[b].top(); });
+        QList<double> shift(items.size(), 0);
+        for (int k = 0; k < order.size(); ++k) {
+            const int i = order[k];
+            const QRectF ri = placed[i];
+            double s = 0;
+            for (int m = 0; m < k; ++m) {
+                const int j = order[m];
+                const QRectF rj = placed[j];
+                const bool above = rj.bottom() <= ri.top() + 0.01;
+                const bool overlapX = rj.left() < ri.right() && ri.left() < rj.right();
+                if (above && overlapX)
+                    s = std::max(s, shift[j] + grow[j]);
+            }
+            shift[i] = s;
+            items[i].rect.translate(0, s);
+        }
+    }
+
     Built build(CBand& cb)
     {
         printing_ = &cb;
@@ -641,27 +666,10 @@ private:
             grow.append(extra);
             built.items.append(it);
         }
-        // Objects below one that grew move down with it.
-        QList<int> order(built.items.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-            [&](int a, int b) { return cb.objects[a].o->rect.top() < cb.objects[b].o->rect.top(); });
-        QList<double> shift(built.items.size(), 0);
-        for (int k = 0; k < order.size(); ++k) {
-            const int i = order[k];
-            const QRectF ri = cb.objects[i].o->rect;
-            double s = 0;
-            for (int m = 0; m < k; ++m) {
-                const int j = order[m];
-                const QRectF rj = cb.objects[j].o->rect;
-                const bool above = rj.bottom() <= ri.top() + 0.01;
-                const bool overlapX = rj.left() < ri.right() && ri.left() < rj.right();
-                if (above && overlapX)
-                    s = std::max(s, shift[j] + grow[j]);
-            }
-            shift[i] = s;
-            built.items[i].rect.translate(0, s);
-        }
+        QList<QRectF> design;
+        for (const CObject& co : cb.objects)
+            design.append(co.o->rect);
+        pushDown(built.items, design, grow);
         built.height = cb.b->height;
         if (cb.b->stretch)
             for (const PreparedItem& it : built.items)
@@ -751,28 +759,37 @@ private:
     }
 
     // What of a band goes beyond `room`: whole items below it, and the rest of texts that cross it.
+    // A text cut between lines takes more room over two pages than on one (what is left under its
+    // last line here, its gaps again there), as does an object that goes over whole: on the next
+    // page it ends further down than the band had it, and what was below it moves down as far.
     static Built splitBuilt(Built& built, double room)
     {
         Built rest;
         QList<PreparedItem> kept;
+        QList<QRectF> placed; // the items of the rest as they stood in the whole band, from `room`
+        QList<double> grow; // how much further down each of them ends now
         for (PreparedItem& it : built.items) {
             if (it.rect.bottom() <= room + 0.01) {
                 kept << it;
-            } else if (it.rect.top() >= room - 0.01) {
-                it.rect.translate(0, -room);
-                rest.items << it;
-            } else {
-                PreparedItem tail;
-                const bool text = it.kind == PreparedItem::Text || it.kind == PreparedItem::RichText;
-                if (text && it.wordWrap && splitText(it, tail, room - it.rect.top())) {
-                    kept << it;
-                    rest.items << tail;
-                } else {
-                    it.rect.moveTop(0);
-                    rest.items << it;
-                }
+                continue;
             }
+            const QRectF whole = it.rect.translated(0, -room);
+            PreparedItem tail;
+            const bool text = it.kind == PreparedItem::Text || it.kind == PreparedItem::RichText;
+            if (it.rect.top() >= room - 0.01) {
+                it.rect = whole;
+                rest.items << it;
+            } else if (text && it.wordWrap && splitText(it, tail, room - it.rect.top())) {
+                kept << it;
+                rest.items << tail;
+            } else {
+                it.rect.moveTop(0);
+                rest.items << it;
+            }
+            placed << whole;
+            grow << rest.items.last().rect.bottom() - whole.bottom();
         }
+        pushDown(rest.items, placed, grow);
         built.items = kept;
         rest.height = std::max(0.0, built.height - room);
         for (const PreparedItem& it : rest.items)

@@ -1,12 +1,13 @@
 // The patient card's reports and the consultations-by-pathology listing, printed from the clinic's
 // own templates in demo/reports against a real database, read back from the preview's pages (and
-// once from a PDF through pdftotext), with the access-log rows that follow and the cursors that
-// must not move.
+// from the PDFs it exports, through poppler's tools), with the access-log rows that follow and the
+// cursors that must not move.
 
 #include "CardFixture.h"
 #include "PdfText.h"
 #include "ReportPrinting.h"
 #include "StyledPrint.h"
+#include "Uconsulta.h"
 #include "Ulistagem_lesao.h"
 #include "reports/Preview.h"
 #include "ui/DataWidgets.h"
@@ -29,6 +30,11 @@ namespace
 const QString reportsDir = QDir::cleanPath(QStringLiteral(TAVOMERA_SCHEMA_DIR "/../demo/reports")) + QLatin1Char('/');
 const QString dadosPessoais = QStringLiteral("Impressão do Relatório de Dados Pessoais");
 const QString historial = QStringLiteral("Impressão do Relatório de Historial Clinico");
+
+QString mark(int line)
+{
+    return QStringLiteral("L%1").arg(line, 3, 10, QLatin1Char('0'));
+}
 
 // The preview: its pages' texts are kept, then it is closed as the user closes it.
 void onPreview(ModalQueue& modals, QStringList* pages, std::function<void(reports::PreviewDialog&)> act = {})
@@ -63,6 +69,44 @@ QString cursors()
         .arg(Fpai->Qutilizador->recNo());
 }
 
+// A consultation description of one-line paragraphs, each led by its own mark "Lnnn"; paragraph
+// `large` (none when 0) at 28 points.
+QString markedDescription(int lines, int large)
+{
+    richtext::RichText rich;
+    for (int i = 1; i <= lines; ++i) {
+        richtext::CharStyle style;
+        if (i == large)
+            style.size = 28;
+        rich.paragraphs.append({ Qt::AlignLeft, { { mark(i) + QStringLiteral(" dor lombar ao levantar"), style } } });
+    }
+    return richtext::write(rich, QFont(QStringLiteral("Tahoma"), 8));
+}
+
+// The words of every page of a PDF.
+QList<QList<testing::PdfWord>> pdfPages(const QString& pdf)
+{
+    QList<QList<testing::PdfWord>> pages;
+    for (int n = 1;; ++n) {
+        const QList<testing::PdfWord> words = testing::pdfWords(pdf, n);
+        if (words.isEmpty())
+            return pages;
+        pages.append(words);
+    }
+}
+
+// The box of the caption "Exames clínicos" on a page; empty when the page does not show it.
+QRectF examsCaption(const QList<testing::PdfWord>& words)
+{
+    const QRectF clinicos = testing::pdfWordBox(words, QStringLiteral("clínicos"));
+    if (clinicos.isEmpty())
+        return {};
+    for (const testing::PdfWord& w : words)
+        if (w.text == QLatin1String("Exames") && std::abs(w.box.top() - clinicos.top()) < 1)
+            return w.box.united(clinicos);
+    return clinicos;
+}
+
 } // namespace
 
 class TestCardReports : public QObject
@@ -91,6 +135,37 @@ class TestCardReports : public QObject
     void openCard()
     {
         QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+    }
+
+    // Opens the card with the actions queued; the report's preview is exported to `pdf` (".pdf"
+    // is added) as the user does with its PDF button.
+    void openCardExporting(ModalQueue& modals, const QString& pdf)
+    {
+        QStringList pages;
+        onPreview(modals, &pages, [&](reports::PreviewDialog& preview) { styled::exportPreview(preview, pdf); });
+        openCard();
+        QVERIFY(modals.empty());
+    }
+
+    // Rita's consultation printed from her card, in the clinical history or through the
+    // consultation dialog's print, and exported to `pdf` (".pdf" is added).
+    void printConsultation(bool history, const QString& pdf)
+    {
+        DialogScript boxes;
+        ModalQueue modals;
+        withCard(rita, modals, [&](TFpaciente& c) {
+            if (history)
+                click(c.cxButton7);
+            else
+                QVERIFY(ui::guarded([&] { c.cxGrid1DBTableView1DblClick(); }));
+        });
+        if (!history)
+            modals.push([](QDialog& d) {
+                if (auto* record = qobject_cast<clinic::TFconsulta*>(&d))
+                    click(record->cxButton7);
+                return 1;
+            });
+        openCardExporting(modals, pdf);
     }
 
 private Q_SLOTS:
@@ -469,7 +544,6 @@ private Q_SLOTS:
             { styled::description() });
         DialogScript boxes;
         ModalQueue modals;
-        QStringList pages;
         withCard(rita, modals, [&](TFpaciente& c) { click(listing ? c.cxButton13 : c.cxButton7); });
         if (listing)
             modals.push([](QDialog& d) {
@@ -479,10 +553,65 @@ private Q_SLOTS:
             });
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("impresso"));
-        onPreview(modals, &pages, [&](reports::PreviewDialog& preview) { styled::exportPreview(preview, pdf); });
-        openCard();
-        QVERIFY(modals.empty());
+        openCardExporting(modals, pdf);
         styled::checkPage(pdf + QStringLiteral(".pdf"));
+    }
+
+    // A description longer than a page goes on over the next one, every line once and in order;
+    // the caption below it follows its last line as on a one-page print, also when a line of
+    // 28 points comes near the page's end.
+    void longDescriptionOverPages_data()
+    {
+        QTest::addColumn<bool>("history");
+        QTest::addColumn<int>("large");
+        QTest::newRow("record") << false << 0;
+        QTest::newRow("record, 28 pt paragraph") << false << 60;
+        QTest::newRow("clinical history") << true << 0;
+        QTest::newRow("clinical history, 28 pt paragraph") << true << 60;
+    }
+
+    void longDescriptionOverPages()
+    {
+        QFETCH(bool, history);
+        QFETCH(int, large);
+        k.db().execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, hora, "
+                                      "descricao_consulta, exames_clinicos, medico) values (0, 3, "
+                                      "date '2024-06-10', time '09:00:00', ?, 'Raio X', 1)"),
+            { markedDescription(5, 0) });
+        const auto gapBelow = [](const QList<testing::PdfWord>& words, int last) {
+            return examsCaption(words).top() - testing::pdfWordBox(words, mark(last)).bottom();
+        };
+        QTemporaryDir dir;
+        printConsultation(history, dir.filePath(QStringLiteral("curta")));
+        const auto onePage = pdfPages(dir.filePath(QStringLiteral("curta.pdf")));
+        QCOMPARE(onePage.size(), 1);
+        const double gap = gapBelow(onePage[0], 5);
+        QVERIFY2(gap > 3, qPrintable(QString::number(gap)));
+
+        const int lines = 120;
+        k.db().execute(QStringLiteral("update historico_paciente set descricao_consulta = ? where num_paciente = 3"),
+            { markedDescription(lines, large) });
+        Fcrm->Qhistorico->refresh();
+        printConsultation(history, dir.filePath(QStringLiteral("longa")));
+        const auto pages = pdfPages(dir.filePath(QStringLiteral("longa.pdf")));
+        QStringList marks, expected;
+        for (int i = 1; i <= lines; ++i)
+            expected << mark(i);
+        int captionPage = -1;
+        for (int p = 0; p < pages.size(); ++p) {
+            for (const testing::PdfWord& w : pages[p])
+                if (w.text.size() == 4 && w.text.startsWith(QLatin1Char('L')) && w.text.mid(1).toInt() > 0)
+                    marks << w.text;
+            if (!examsCaption(pages[p]).isEmpty())
+                captionPage = p;
+        }
+        QCOMPARE(marks, expected);
+        QVERIFY(captionPage > 0);
+        const QRectF caption = examsCaption(pages[captionPage]);
+        for (const testing::PdfWord& w : pages[captionPage])
+            QVERIFY2(!w.box.intersects(caption) || caption.contains(w.box), qPrintable(w.text));
+        const double after = gapBelow(pages[captionPage], lines);
+        QVERIFY2(std::abs(after - gap) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(after).arg(gap)));
     }
 
     // A new patient not saved yet has no number: the listing prints over no records.

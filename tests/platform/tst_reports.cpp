@@ -369,7 +369,8 @@ void TestReports::stretchedTextPushesObjectsBelow()
 }
 
 // A text longer than a page is cut between lines and goes on over the next pages, nothing lost
-// or repeated, the rest of its band after it, each page with its footer.
+// or repeated, the rest of its band after it at the distance the design gives it, each page
+// with its footer.
 void TestReports::longTextGoesOnOverPages()
 {
     QStringList words;
@@ -396,8 +397,16 @@ void TestReports::longTextGoesOnOverPages()
     for (int i = 0; i < p.pageCount(); ++i) {
         QStringList lines = p.pageText(i).split('\n');
         QCOMPARE(lines.takeLast(), QStringLiteral("página %1").arg(i + 1));
-        for (const PreparedItem& it : p.pages[i].items)
+        QHash<QString, QRectF> printed;
+        for (const PreparedItem& it : p.pages[i].items) {
             QVERIFY2(it.rect.bottom() <= (297 - 10) * unitsPerMm + 0.5, qPrintable(it.objectName));
+            printed.insert(it.objectName, it.rect);
+        }
+        for (const auto& [above, below] : { std::pair { "Longo", "Rico" }, std::pair { "Rico", "Fim" } })
+            if (printed.contains(above) && printed.contains(below)) {
+                const double gap = printed[below].top() - printed[above].bottom();
+                QVERIFY2(std::abs(gap - 2) < 0.01, qPrintable(QStringLiteral("%1: %2").arg(below).arg(gap)));
+            }
         seen << lines;
     }
     const QString all = seen.join(' ').simplified();
