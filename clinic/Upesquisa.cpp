@@ -31,6 +31,9 @@ TFpesquisa::TFpesquisa(QWidget* parent)
     Qpesquisa = new db::Query(Fpai->IBODatabase1, this);
     Qpesquisa->setObjectName(QStringLiteral("Qpesquisa"));
     Qpesquisa->setReadOnly(true);
+    // A part of a name may match most of the clinic: the grid shows the first rows and reads on as
+    // it scrolls.
+    Qpesquisa->setFetchOnDemand(true);
     Ds_pesquisa = new db::DataSource(Qpesquisa, this);
     Ds_pesquisa->autoEdit = false;
 

@@ -60,6 +60,8 @@ void doubleClickRow(TFpesquisa& p, int row)
 {
     auto* grid = p.cxGrid1DBTableView1;
     const QRect cell = row >= 0 ? grid->visualRect(grid->model()->index(row, 1)) : QRect(5, 5, 2, 2);
+    // A user's double click begins with a click, which makes the row current.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
@@ -143,6 +145,38 @@ private Q_SLOTS:
             QVERIFY(boxes.allAnswered());
             QCOMPARE(found(p), QList<int> { joao }); // the last result stays
         });
+    }
+
+    // A part of a name most patients share: the dialog holds the first rows, reads on as its grid
+    // scrolls, and a patient far down the list is picked as any other.
+    void longResultReadsAsItScrolls()
+    {
+        clinic_.morePatients = 600;
+        clinic_.setUp();
+        const int total = int(last) + 600;
+        QList<int> every;
+        for (int n = last - 4; n <= total; ++n) // "Paciente 8" onwards
+            every << n;
+        int picked = 0;
+        TFcrm::openPatientCard = [](int) {};
+        const bool closed = withSearch([&](TFpesquisa& p) {
+            search(p, 0, QStringLiteral("paciente"));
+            QCOMPARE(p.Qpesquisa->rowCount(), int(db::Query::fetchBatch));
+            auto* grid = p.cxGrid1DBTableView1;
+            for (int i = 0; i < 50 && !p.Qpesquisa->allFetched(); ++i) {
+                grid->scrollToBottom();
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(found(p), every);
+            const int lastRow = grid->model()->rowCount() - 1;
+            QCOMPARE(lastRow, every.size() - 1);
+            QCoreApplication::processEvents(); // the grid lays out the last rows read
+            grid->scrollToBottom();
+            picked = p.Qpesquisa->valueAt(lastRow, p.Qpesquisa->field(QStringLiteral("NUM_PACIENTE")).index()).toInt();
+            doubleClickRow(p, lastRow);
+        });
+        QVERIFY(closed);
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), picked);
     }
 
     void pickOpensTheCard()
