@@ -112,6 +112,8 @@ void TFpesquisa::cxButton1Click()
         bool ok = false;
         const qint64 n = db::parseWholeNumber(text, &ok);
         if (!ok) {
+            // The search ends without a result: the last one does not stay as if it were this one's.
+            Qpesquisa->close();
             ui::Dialogs::warning(QStringLiteral("O Nº Utente tem de ser um número inteiro!!"));
             throw db::Abort();
         }

@@ -118,23 +118,27 @@ private Q_SLOTS:
         });
     }
 
+    // An empty text searches nothing and leaves the last result; a patient number that is not a
+    // number ends the search with an empty list.
     void emptyTextAndBadNumberSendNothing_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QList<int>>("after");
         QTest::newRow("empty") << 0 << ""
-                               << "O campo pesquisa está vazio!!";
+                               << "O campo pesquisa está vazio!!" << QList<int> { joao };
         QTest::newRow("number with letters") << 1 << "12a"
-                                             << "O Nº Utente tem de ser um número inteiro!!";
+                                             << "O Nº Utente tem de ser um número inteiro!!" << QList<int> {};
         QTest::newRow("number with SQL") << 1 << "1 or 1=1"
-                                         << "O Nº Utente tem de ser um número inteiro!!";
+                                         << "O Nº Utente tem de ser um número inteiro!!" << QList<int> {};
     }
     void emptyTextAndBadNumberSendNothing()
     {
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(QString, warning);
+        QFETCH(QList<int>, after);
         clinic_.setUp();
         withSearch([&](TFpesquisa& p) {
             DialogScript boxes;
@@ -143,7 +147,8 @@ private Q_SLOTS:
             boxes.expect(BoxKind::Warning, warning);
             search(p, kind, text);
             QVERIFY(boxes.allAnswered());
-            QCOMPARE(found(p), QList<int> { joao }); // the last result stays
+            QCOMPARE(found(p), after);
+            QCOMPARE(p.cxGrid1DBTableView1->model()->rowCount(), int(after.size()));
         });
     }
 
