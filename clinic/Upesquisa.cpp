@@ -31,6 +31,9 @@ TFpesquisa::TFpesquisa(QWidget* parent)
     Qpesquisa = new db::Query(Fpai->IBODatabase1, this);
     Qpesquisa->setObjectName(QStringLiteral("Qpesquisa"));
     Qpesquisa->setReadOnly(true);
+    // A part of a name may match most of the clinic: the grid shows the first rows and reads on as
+    // it scrolls.
+    Qpesquisa->setFetchOnDemand(true);
     Ds_pesquisa = new db::DataSource(Qpesquisa, this);
     Ds_pesquisa->autoEdit = false;
 
@@ -109,6 +112,8 @@ void TFpesquisa::cxButton1Click()
         bool ok = false;
         const qint64 n = db::parseWholeNumber(text, &ok);
         if (!ok) {
+            // The search ends without a result: the last one does not stay as if it were this one's.
+            Qpesquisa->close();
             ui::Dialogs::warning(QStringLiteral("O Nº Utente tem de ser um número inteiro!!"));
             throw db::Abort();
         }

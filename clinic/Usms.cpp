@@ -99,6 +99,9 @@ TFsms::TFsms(QWidget* parent)
     Qsms->setObjectName(QStringLiteral("Qsms"));
     Qsms->sql() << QStringLiteral("select * from sms") << QStringLiteral("order by id");
     Qsms->events.beforePost = [this](db::Query&) { QsmsBeforePost(); };
+    // Campaigns pile up over the years: the window shows the first and reads on as the user moves
+    // (the last-row picture reads the rest first).
+    Qsms->setFetchOnDemand(true);
     Ds_sms = new db::DataSource(Qsms, this);
     Ds_sms->setObjectName(QStringLiteral("Ds_sms"));
     Ds_sms->autoEdit = false;

@@ -60,6 +60,8 @@ void doubleClickRow(TFpesquisa& p, int row)
 {
     auto* grid = p.cxGrid1DBTableView1;
     const QRect cell = row >= 0 ? grid->visualRect(grid->model()->index(row, 1)) : QRect(5, 5, 2, 2);
+    // A user's double click begins with a click, which makes the row current.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
 }
 
@@ -116,23 +118,27 @@ private Q_SLOTS:
         });
     }
 
+    // An empty text searches nothing and leaves the last result; a patient number that is not a
+    // number ends the search with an empty list.
     void emptyTextAndBadNumberSendNothing_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QList<int>>("after");
         QTest::newRow("empty") << 0 << ""
-                               << "O campo pesquisa está vazio!!";
+                               << "O campo pesquisa está vazio!!" << QList<int> { joao };
         QTest::newRow("number with letters") << 1 << "12a"
-                                             << "O Nº Utente tem de ser um número inteiro!!";
+                                             << "O Nº Utente tem de ser um número inteiro!!" << QList<int> {};
         QTest::newRow("number with SQL") << 1 << "1 or 1=1"
-                                         << "O Nº Utente tem de ser um número inteiro!!";
+                                         << "O Nº Utente tem de ser um número inteiro!!" << QList<int> {};
     }
     void emptyTextAndBadNumberSendNothing()
     {
         QFETCH(int, kind);
         QFETCH(QString, text);
         QFETCH(QString, warning);
+        QFETCH(QList<int>, after);
         clinic_.setUp();
         withSearch([&](TFpesquisa& p) {
             DialogScript boxes;
@@ -141,8 +147,41 @@ private Q_SLOTS:
             boxes.expect(BoxKind::Warning, warning);
             search(p, kind, text);
             QVERIFY(boxes.allAnswered());
-            QCOMPARE(found(p), QList<int> { joao }); // the last result stays
+            QCOMPARE(found(p), after);
+            QCOMPARE(p.cxGrid1DBTableView1->model()->rowCount(), int(after.size()));
         });
+    }
+
+    // A part of a name most patients share: the dialog holds the first rows, reads on as its grid
+    // scrolls, and a patient far down the list is picked as any other.
+    void longResultReadsAsItScrolls()
+    {
+        clinic_.morePatients = 600;
+        clinic_.setUp();
+        const int total = int(last) + 600;
+        QList<int> every;
+        for (int n = last - 4; n <= total; ++n) // "Paciente 8" onwards
+            every << n;
+        int picked = 0;
+        TFcrm::openPatientCard = [](int) {};
+        const bool closed = withSearch([&](TFpesquisa& p) {
+            search(p, 0, QStringLiteral("paciente"));
+            QCOMPARE(p.Qpesquisa->rowCount(), int(db::Query::fetchBatch));
+            auto* grid = p.cxGrid1DBTableView1;
+            for (int i = 0; i < 50 && !p.Qpesquisa->allFetched(); ++i) {
+                grid->scrollToBottom();
+                QCoreApplication::processEvents();
+            }
+            QCOMPARE(found(p), every);
+            const int lastRow = grid->model()->rowCount() - 1;
+            QCOMPARE(lastRow, every.size() - 1);
+            QCoreApplication::processEvents(); // the grid lays out the last rows read
+            grid->scrollToBottom();
+            picked = p.Qpesquisa->valueAt(lastRow, p.Qpesquisa->field(QStringLiteral("NUM_PACIENTE")).index()).toInt();
+            doubleClickRow(p, lastRow);
+        });
+        QVERIFY(closed);
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), picked);
     }
 
     void pickOpensTheCard()

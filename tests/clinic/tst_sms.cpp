@@ -679,6 +679,47 @@ private Q_SLOTS:
         QCOMPARE(k.count(QStringLiteral("select count(*) from sms")), 0);
     }
 
+    // Years of campaigns: the window opens on the first holding only the first rows, moving on
+    // reads more, the last-row picture reads the rest, and a campaign saved before that comes
+    // last, once.
+    void longCampaignListReadsOnDemand()
+    {
+        const int total = 600;
+        k.setUp(QStringLiteral("Ana Sá"), QStringLiteral("ana123"), [](db::Connection& c) {
+            c.execute(QStringLiteral("execute block as declare n integer = 0; begin while (n < %1) do begin "
+                                     "n = n + 1; insert into sms (id, nome_campanha, texto_sms) "
+                                     "values (0, 'Campanha ' || :n, 'Olá'); end end")
+                          .arg(total));
+        });
+        TFsms* w = k.openCampaigns();
+        QVERIFY(w);
+        db::Query* q = w->Qsms;
+        const int batch = int(db::Query::fetchBatch);
+        auto shown = [&] { return w->cxNOME_CAMPANHA->text(); };
+        QCOMPARE(q->rowCount(), batch);
+        QCOMPARE(shown(), QStringLiteral("Campanha 1"));
+
+        q->setRecNo(batch);
+        QTest::mouseClick(w->Image5, Qt::LeftButton); // next, past the rows held
+        QCOMPARE(shown(), QStringLiteral("Campanha %1").arg(batch + 1));
+        QVERIFY(q->rowCount() < total);
+
+        click(w->cxButton2); // New
+        w->cxNOME_CAMPANHA->setFocus();
+        typeText(w->cxNOME_CAMPANHA, QStringLiteral("Nova"));
+        click(w->cxButton5); // Save
+        QCOMPARE(shown(), QStringLiteral("Nova"));
+        QVERIFY(q->rowCount() < total);
+
+        QTest::mouseClick(w->Image3, Qt::LeftButton);
+        QCOMPARE(shown(), QStringLiteral("Campanha 1"));
+        QTest::mouseClick(w->Image6, Qt::LeftButton); // last
+        QCOMPARE(shown(), QStringLiteral("Nova"));
+        QCOMPARE(q->rowCount(), total + 1);
+        QTest::mouseClick(w->Image4, Qt::LeftButton);
+        QCOMPARE(shown(), QStringLiteral("Campanha %1").arg(total));
+    }
+
     // ---- campaigns: the send run
 
     void sendChecks_data()
