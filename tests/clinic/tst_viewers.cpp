@@ -4,10 +4,10 @@
 
 #include "CardFixture.h"
 #include "HttpRecorder.h"
+#include "ProgramMain.h"
 #include "Ubrowser.h"
 #include "Ulogs.h"
 #include "Urelogio_ponto.h"
-#include "WebEngineMain.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 
@@ -224,9 +224,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    return testing::webEngineTestMain<TestViewers>(argc, argv);
-}
+TAVOMERA_TEST_MAIN(TestViewers)
 
 #include "tst_viewers.moc"
