@@ -1,7 +1,13 @@
-// What every window owes to how the programs start: Qt's own dialogs in Portuguese.
+// What every window owes to how the programs start and open their windows: Qt's own dialogs in
+// Portuguese, and previews that open inside the screen, frame included, big enough for a page.
 
 #include "ProgramMain.h"
+#include "reports/Preview.h"
+#include "ui/Dialogs.h"
+#include "ui/PrintPreview.h"
 
+#include <QMainWindow>
+#include <QScreen>
 #include <QtTest>
 
 class TestStart : public QObject
@@ -46,6 +52,46 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(text)), shown);
+    }
+
+    void previewsFitTheScreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("report preview") << 0;
+        QTest::newRow("grid print preview") << 1;
+    }
+    void previewsFitTheScreen()
+    {
+        QFETCH(int, kind);
+        // Over the main window, which fills the screen.
+        QMainWindow main;
+        const QRect room = main.screen()->availableGeometry();
+        main.setGeometry(room);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        QRect frame;
+        ui::setModalDriver([&](QDialog& d) {
+            d.show();
+            if (QTest::qWaitForWindowExposed(&d))
+                frame = d.frameGeometry();
+            return 0;
+        });
+        if (kind == 0)
+            reports::showPreview(reports::PreparedReport(), &main);
+        else
+            ui::showPrintPreview(&main, QStringLiteral("Listagem"), ui::PageSetup(), [](QPrinter&) {});
+        ui::setModalDriver({});
+
+        QVERIFY2(room.contains(frame),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(room.width())
+                           .arg(room.height())));
+        QVERIFY(frame.height() >= room.height() / 2);
     }
 };
 
