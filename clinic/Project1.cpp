@@ -1,6 +1,7 @@
 // Tavomera, the clinic-management program. Started in a folder holding ini.ini (the database
 // location); creates the main window only, which connects and shows the login.
 #include "fprincipal.h"
+#include "ui/Start.h"
 #include "ui/StopSignals.h"
 
 #include <QApplication>
@@ -9,15 +10,15 @@
 int main(int argc, char* argv[])
 {
     const int stopFd = ui::blockStopSignals();
-    QApplication app(argc, argv);
-    ui::quitOnStopSignals(stopFd, app);
+    const auto app = ui::startProgram(argc, argv);
+    ui::quitOnStopSignals(stopFd, *app);
     QApplication::setApplicationName(QStringLiteral("Tavomera"));
     clinic::Fpai = new clinic::TFpai;
     // Fill the screen also where no window manager maximises.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         clinic::Fpai->setGeometry(screen->availableGeometry());
     clinic::Fpai->showMaximized();
-    const int rc = ui::stopRequested() ? 0 : app.exec();
+    const int rc = ui::stopRequested() ? 0 : app->exec();
     delete clinic::Fpai;
     return rc;
 }

@@ -20,13 +20,6 @@ TFbrowser* Fbrowser = nullptr;
 namespace
 {
 
-// The browser engine shares its GL contexts with the widgets; the attribute must be set before
-// the application object exists, so it is set while the program loads.
-const bool sharedContexts = [] {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    return true;
-}();
-
 // A circular arrow: reload.
 QIcon refreshPicture()
 {

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace clinic
 {
@@ -28,6 +29,17 @@ namespace
 bool isSet(const QDate& d)
 {
     return d.isValid() && d > QDate(1899, 12, 30);
+}
+
+constexpr int userWidth = 83;
+
+// The user's column keeps its design width unless its caption or a name in it needs more; the
+// description beside it gives up the room.
+void fitUserColumn(ui::DBGrid* grid)
+{
+    const int c = grid->columnOf(QStringLiteral("UTILIZADOR"));
+    const int names = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(c);
+    grid->setColumnWidth(c, std::max({ userWidth, grid->horizontalHeader()->sectionSizeHint(c), names }));
 }
 
 } // namespace
@@ -89,7 +101,7 @@ TFlogs::TFlogs(QWidget* parent)
     cxGrid17->addColumn(QStringLiteral("DATAHORA"), QStringLiteral("Data Hora"), 120);
     const int descricao = cxGrid17->addColumn(QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), 448);
     cxGrid17->addColumn(QStringLiteral("ORIGEM"), QStringLiteral("Origem"), 91);
-    cxGrid17->addColumn(QStringLiteral("UTILIZADOR"), QStringLiteral("Utilizador"), 83);
+    cxGrid17->addColumn(QStringLiteral("UTILIZADOR"), QStringLiteral("Utilizador"), userWidth);
     cxGrid17->setColumnDisplay(descricao, [](const QVariant& v, int) { return richtext::plainText(v.toString()); });
     cxGrid17->setWordWrap(true);
     cxGrid17->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -98,6 +110,7 @@ TFlogs::TFlogs(QWidget* parent)
     cxGrid17->setBackgroundStyle(ui::cxStyle(10));
     cxGrid17->setSelectionStyle(ui::cxStyle(18), ui::cxStyle(18));
     cxGrid17->setDataSource(Ds_log_cliente);
+    fitUserColumn(cxGrid17);
     root->addWidget(cxGrid17, 1);
 
     connect(cxButton45, &QPushButton::clicked, this, [this] { ui::guarded([this] { cxButton45Click(); }); });
@@ -141,6 +154,7 @@ void TFlogs::cxButton45Click()
         throw;
     }
     cxGrid17->setDataSource(Ds_log_cliente);
+    fitUserColumn(cxGrid17);
 }
 
 } // namespace clinic

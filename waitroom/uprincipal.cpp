@@ -241,6 +241,8 @@ void TFprincipal::cxButton1Click()
 
 void startUp()
 {
+    // The windows have no caption of their own: their title bars show the program's name.
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Sala de Espera"));
     // Each window names itself (Fprincipal, Fsala_espera...) once whole; the others belong to the first.
     auto* main = new TFprincipal;
     new TFsala_espera(main);

@@ -2,16 +2,15 @@
 
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/Windows.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -153,9 +152,7 @@ PreviewDialog::PreviewDialog(PreparedReport prepared, QWidget* parent)
     connect(btnClose, &QToolButton::clicked, this, &QDialog::accept);
 
     zoomBox->setCurrentIndex(2);
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize avail = screen ? screen->availableSize() : QSize(1024, 768);
-    resize(std::min(avail.width(), 900), std::min(avail.height(), 1000));
+    ui::fitToScreen(this, QSize(900, 1000));
     showPage();
 }
 

@@ -37,7 +37,7 @@ QWidget* parentWindow()
 
 bool box(QMessageBox::Icon icon, const QString& text, bool yesNo, const QString& detail = {})
 {
-    QMessageBox b(icon, QApplication::applicationName(), text, QMessageBox::NoButton, parentWindow());
+    QMessageBox b(icon, QApplication::applicationDisplayName(), text, QMessageBox::NoButton, parentWindow());
     b.setInformativeText(detail);
     if (yesNo) {
         QPushButton* yes = b.addButton(QStringLiteral("Sim"), QMessageBox::YesRole);

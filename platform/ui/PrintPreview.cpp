@@ -3,6 +3,7 @@
 #include "Dialogs.h"
 #include "GroupedGrid.h"
 #include "Guard.h"
+#include "Windows.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -49,6 +50,7 @@ int showPrintPreview(
     printer.setDocName(title);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
+    fitToScreen(&preview, QSize(900, 1000));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
         [&paint](QPrinter* p) { guarded([&] { paint(*p); }); });
     return showModal(preview);

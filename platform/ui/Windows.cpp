@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 
 namespace ui
 {
@@ -28,6 +31,41 @@ void minimiseWindow(QWidget* w)
         sub->showMinimized();
     else
         w->showMinimized();
+}
+
+namespace
+{
+
+// The frame the window system draws around a window: its own once known, else that of the window
+// it opens over, which the same window manager frames.
+QMargins frameOf(QWidget* w, const QWidget* over)
+{
+    w->winId();
+    QMargins m = w->windowHandle()->frameMargins();
+    if (m.isNull() && over && over->windowHandle())
+        m = over->windowHandle()->frameMargins();
+    return m;
+}
+
+} // namespace
+
+void fitToScreen(QWidget* w, const QSize& wanted)
+{
+    const QWidget* over = w->parentWidget() ? w->parentWidget()->window() : nullptr;
+    const QScreen* screen = over ? over->screen() : w->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    const QMargins frame = frameOf(w, over);
+    const QSize size = wanted.boundedTo(room.size().shrunkBy(frame));
+    w->resize(size);
+    QRect outer(QPoint(), size.grownBy(frame));
+    outer.moveCenter(over ? over->frameGeometry().center() : room.center());
+    outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.left() + room.width() - outer.width())));
+    outer.moveTop(std::max(room.top(), std::min(outer.top(), room.top() + room.height() - outer.height())));
+    w->move(outer.topLeft()); // a window's position is its frame's
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -15,6 +16,10 @@ void markWindow(QWidget* w, const QString& name);
 QWidget* findWindow(const QString& name);
 // Minimises a window, or the MDI frame that holds it.
 void minimiseWindow(QWidget* w);
+// Sizes a top-level window to `wanted`, less where its screen has no room for that and the
+// window's frame, and places it over its parent (or in the screen's middle) with the frame inside
+// the screen's available area. Call before it is shown.
+void fitToScreen(QWidget* w, const QSize& wanted);
 inline bool windowExists(const QString& name)
 {
     return findWindow(name) != nullptr;

@@ -2,6 +2,7 @@
 // mouse and the keys: columns by the user's rights, the date filter, the settings, new bookings
 // from a selection, opening and deleting bookings, holidays, refresh and deactivation.
 #include "AgendaFixture.h"
+#include "ProgramMain.h"
 #include "Ubrowser.h"
 #include "net/SmsGateway.h"
 #include "scheduler/DateNavigator.h"
@@ -751,5 +752,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAgenda)
+TAVOMERA_TEST_MAIN(TestAgenda)
 #include "tst_agenda.moc"

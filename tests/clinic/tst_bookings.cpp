@@ -1,6 +1,7 @@
 // Booking rules and the SMS confirmation, on the real database, through the booking dialog as a
 // user drives it; the SMS gateway is a real HTTP server on loopback.
 #include "BookingFixture.h"
+#include "ProgramMain.h"
 #include "Uconfig.h"
 #include "Upaciente.h"
 #include "net/HttpSender.h"
@@ -810,5 +811,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBookings)
+TAVOMERA_TEST_MAIN(TestBookings)
 #include "tst_bookings.moc"

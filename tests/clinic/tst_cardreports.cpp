@@ -5,6 +5,7 @@
 
 #include "CardFixture.h"
 #include "PdfText.h"
+#include "ProgramMain.h"
 #include "ReportPrinting.h"
 #include "StyledPrint.h"
 #include "Uconsulta.h"
@@ -644,5 +645,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCardReports)
+TAVOMERA_TEST_MAIN(TestCardReports)
 #include "tst_cardreports.moc"

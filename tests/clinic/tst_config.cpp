@@ -2,6 +2,7 @@
 // rights, shifts, passwords and mail accounts; the live settings row; the specialties; and the
 // booking confirmation that sends a user there to fill in the SMS account.
 #include "BookingFixture.h"
+#include "ProgramMain.h"
 #include "Uagenda.h"
 #include "Uconfig.h"
 #include "ui/DBGrid.h"
@@ -753,5 +754,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConfig)
+TAVOMERA_TEST_MAIN(TestConfig)
 #include "tst_config.moc"

@@ -1,6 +1,7 @@
 // The consultation record dialog on a real database, driven as a user drives it: the rich
 // description, the professional box, the access-log rows, the close question and printing.
 #include "CardFixture.h"
+#include "ProgramMain.h"
 #include "StyledPrint.h"
 #include "Uconsulta.h"
 #include "reports/Preview.h"
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestConsulta)
+TAVOMERA_TEST_MAIN(TestConsulta)
 #include "tst_consulta.moc"

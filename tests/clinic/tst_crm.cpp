@@ -2,6 +2,7 @@
 // consultation-record rules with their change log, delete refusals and the Excel export.
 #include "CrmFixture.h"
 #include "PrivateServer.h"
+#include "ProgramMain.h"
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 
@@ -1113,5 +1114,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCrm)
+TAVOMERA_TEST_MAIN(TestCrm)
 #include "tst_crm.moc"

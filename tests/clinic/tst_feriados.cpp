@@ -1,6 +1,7 @@
 // The holidays editor TFferiados and the cancelled-bookings list TFagendamento_anulado, opened from
 // the agenda's buttons on the real database; the cancelled bookings grouped by their columns.
 #include "AgendaFixture.h"
+#include "ProgramMain.h"
 #include "Uagendamento_anulado.h"
 #include "Uferiados.h"
 #include "ui/DBGrid.h"
@@ -446,5 +447,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFeriados)
+TAVOMERA_TEST_MAIN(TestFeriados)
 #include "tst_feriados.moc"

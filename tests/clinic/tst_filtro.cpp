@@ -4,6 +4,7 @@
 // print-out read back from a PDF and its export read back with libfreexl.
 #include "CrmFixture.h"
 #include "GridClicks.h"
+#include "ProgramMain.h"
 #include "ReadBack.h"
 #include "Ufiltro.h"
 #include "ui/DBGrid.h"
@@ -585,5 +586,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestFiltro)
+TAVOMERA_TEST_MAIN(TestFiltro)
 #include "tst_filtro.moc"

@@ -1,6 +1,7 @@
 // The agenda's bookings listing, read back from its prepared pages and from a PDF, and the
 // booking-value chart with its totals and its print-out.
 #include "CrmFixture.h"
+#include "ProgramMain.h"
 #include "ReadBack.h"
 #include "Uagenda.h"
 #include "Ugrafico_vendas.h"
@@ -256,5 +257,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestListagem)
+TAVOMERA_TEST_MAIN(TestListagem)
 #include "tst_listagem.moc"

@@ -3,6 +3,7 @@
 // against a real database.
 
 #include "DialogScript.h"
+#include "ProgramMain.h"
 #include "TestDb.h"
 #include "fprincipal.h"
 #include "ui/SideBar.h"
@@ -954,5 +955,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMainWindow)
+TAVOMERA_TEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"

@@ -3,6 +3,7 @@
 // choice, the close question.
 #include "BookingFixture.h"
 #include "PrivateServer.h"
+#include "ProgramMain.h"
 #include "Upesquisa.h"
 #include "ui/Styles.h"
 
@@ -383,5 +384,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestMarcacao)
+TAVOMERA_TEST_MAIN(TestMarcacao)
 #include "tst_marcacao.moc"

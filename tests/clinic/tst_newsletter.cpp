@@ -3,8 +3,8 @@
 // the rich-text toolbar and the recipient filter against the patients it must select.
 #include "DialogScript.h"
 #include "MainSession.h"
+#include "ProgramMain.h"
 #include "Unewsletter.h"
-#include "WebEngineMain.h"
 #include "fRTFtoHTML.h"
 #include "richtext/Rtf.h"
 #include "ui/DBGrid.h"
@@ -699,9 +699,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    return testing::webEngineTestMain<TestNewsletter>(argc, argv);
-}
+TAVOMERA_TEST_MAIN(TestNewsletter)
 
 #include "tst_newsletter.moc"

@@ -3,6 +3,7 @@
 // test send and the preview page.
 #include "DialogScript.h"
 #include "MainSession.h"
+#include "ProgramMain.h"
 #include "SmtpServer.h"
 #include "Unewsletter.h"
 #include "net/SmtpClient.h"
@@ -387,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewsletterEnvio)
+TAVOMERA_TEST_MAIN(TestNewsletterEnvio)
 #include "tst_newsletter_envio.moc"

@@ -1,6 +1,7 @@
 // Newsletter send runs against a real local SMTP server.
 
 #include "NewsletterSend.h"
+#include "ProgramMain.h"
 #include "SmtpServer.h"
 
 #include <QJsonArray>
@@ -140,5 +141,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestNewsletterSend)
+TAVOMERA_TEST_MAIN(TestNewsletterSend)
 #include "tst_newsletter_send.moc"

@@ -4,6 +4,7 @@
 // the consultations tab and refuse the card's options; the duplicate of a consultation.
 
 #include "CardFixture.h"
+#include "ProgramMain.h"
 #include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
@@ -1034,5 +1035,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPaciente)
+TAVOMERA_TEST_MAIN(TestPaciente)
 #include "tst_paciente.moc"

@@ -1,5 +1,6 @@
 // The patient search dialog, opened from the patient list as a user opens it.
 #include "CrmFixture.h"
+#include "ProgramMain.h"
 #include "Upesquisa.h"
 #include "ui/Guard.h"
 
@@ -266,5 +267,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPesquisa)
+TAVOMERA_TEST_MAIN(TestPesquisa)
 #include "tst_pesquisa.moc"

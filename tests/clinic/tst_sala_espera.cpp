@@ -6,6 +6,7 @@
 #include "DialogScript.h"
 #include "GridClicks.h"
 #include "MainSession.h"
+#include "ProgramMain.h"
 #include "ReadBack.h"
 #include "TestDb.h"
 #include "Ucrm.h"
@@ -955,5 +956,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSalaEspera)
+TAVOMERA_TEST_MAIN(TestSalaEspera)
 #include "tst_sala_espera.moc"

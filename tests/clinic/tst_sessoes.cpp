@@ -1,5 +1,6 @@
 // The treatment-session packs dialog and its group editor on a real database, driven as a user.
 #include "CardFixture.h"
+#include "ProgramMain.h"
 #include "Ugrupo_sessao.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
@@ -306,5 +307,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSessoes)
+TAVOMERA_TEST_MAIN(TestSessoes)
 #include "tst_sessoes.moc"

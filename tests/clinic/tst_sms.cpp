@@ -5,6 +5,7 @@
 #include "DialogScript.h"
 #include "HttpRecorder.h"
 #include "MainSession.h"
+#include "ProgramMain.h"
 #include "Uenvio_sms.h"
 #include "Upaciente.h"
 #include "Usms.h"
@@ -1022,5 +1023,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSms)
+TAVOMERA_TEST_MAIN(TestSms)
 #include "tst_sms.moc"

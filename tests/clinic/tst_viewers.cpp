@@ -4,15 +4,16 @@
 
 #include "CardFixture.h"
 #include "HttpRecorder.h"
+#include "ProgramMain.h"
 #include "Ubrowser.h"
 #include "Ulogs.h"
 #include "Urelogio_ponto.h"
-#include "WebEngineMain.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -135,6 +136,29 @@ private Q_SLOTS:
         QCOMPARE(viewer.cxGrid17->model()->rowCount(), 5);
     }
 
+    // The user's column shows its caption and the names in it whole, the list loaded or not.
+    void accessLogUserColumnShowsWhole()
+    {
+        k.db().execute(
+            QStringLiteral("insert into log_cliente (id, num_cliente, descricao, utilizador, datahora, "
+                           "origem) values (0, ?, 'A', 'Administrador', current_timestamp, 'Ficha Paciente')"),
+            { joao });
+        Clinic::select(joao);
+        DialogScript boxes;
+        clinic::TFlogs viewer(Fpai);
+        viewer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+        ui::DBGrid* grid = viewer.cxGrid17;
+        const int user = grid->columnOf(QStringLiteral("UTILIZADOR"));
+        QVERIFY(grid->columnWidth(user) >= grid->horizontalHeader()->sectionSizeHint(user));
+        QTest::mouseClick(viewer.cxButton45, Qt::LeftButton);
+        QCOMPARE(column(grid, QStringLiteral("UTILIZADOR")), QStringList { QStringLiteral("Administrador") });
+        QVERIFY(grid->columnWidth(user) >= grid->horizontalHeader()->sectionSizeHint(user));
+        const int names = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(user);
+        QVERIFY2(grid->columnWidth(user) >= names,
+            qPrintable(QStringLiteral("%1 < %2").arg(grid->columnWidth(user)).arg(names)));
+    }
+
     // The card's "LOGS" opens the viewer on the patient shown.
     void accessLogFromTheCard()
     {
@@ -224,9 +248,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char** argv)
-{
-    return testing::webEngineTestMain<TestViewers>(argc, argv);
-}
+TAVOMERA_TEST_MAIN(TestViewers)
 
 #include "tst_viewers.moc"

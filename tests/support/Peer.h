@@ -4,6 +4,8 @@
 // one of its peer roles instead of the tests (TAVOMERA_TEST_MAIN_WITH_PEERS below). A role
 // returns the process's exit code; what it prints on standard output comes back to the test.
 
+#include "ui/Start.h"
+
 #include <QApplication>
 #include <QHash>
 #include <QStringList>
@@ -34,7 +36,7 @@ std::optional<int> peerMain(const QHash<QString, PeerRole>& roles, int argc, cha
 #define TAVOMERA_TEST_MAIN_WITH_PEERS(TestObject, roles)                                                               \
     int main(int argc, char** argv)                                                                                    \
     {                                                                                                                  \
-        QApplication app(argc, argv);                                                                                  \
+        const auto app = ui::startProgram(argc, argv);                                                                 \
         if (const std::optional<int> code = testing::peerMain(roles, argc, argv))                                      \
             return *code;                                                                                              \
         TestObject tc;                                                                                                 \

@@ -2,6 +2,7 @@
 // keypad, "Entrada" / "Saída", the confirmation and choice panels, the messages to the patient
 // and the sala_espera rows that result.
 #include "KioskFixture.h"
+#include "ProgramMain.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -350,5 +351,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestCheckin)
+TAVOMERA_TEST_MAIN(TestCheckin)
 #include "tst_checkin.moc"

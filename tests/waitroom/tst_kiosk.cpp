@@ -1,5 +1,6 @@
 // The kiosk's start-up, staff login, footer and footer settings, on a real database.
 #include "KioskFixture.h"
+#include "ProgramMain.h"
 #include "Uconfig.h"
 #include "ui/Windows.h"
 
@@ -366,5 +367,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestKiosk)
+TAVOMERA_TEST_MAIN(TestKiosk)
 #include "tst_kiosk.moc"

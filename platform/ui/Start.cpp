@@ -1,0 +1,48 @@
+#include "Start.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <unistd.h>
+
+namespace ui
+{
+
+namespace
+{
+
+void prepareBrowserEngine()
+{
+    // The engine's sandbox refuses to start as root and ends the whole program with it; every
+    // other user keeps it. Flags the user gave the engine are left as they are.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine shares its GL contexts with the widgets: settable only before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void loadQtTranslations(QApplication& app)
+{
+    // European Portuguese where Qt ships it, Brazilian for the texts only that catalogue has.
+    // The translator installed last is asked first.
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* catalogue : { "qtbase_pt_BR", "qt_pt_PT" }) {
+        auto* t = new QTranslator(&app);
+        if (t->load(QString::fromLatin1(catalogue), folder))
+            QCoreApplication::installTranslator(t);
+        else
+            delete t;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
+{
+    prepareBrowserEngine();
+    auto app = std::make_unique<QApplication>(argc, argv);
+    loadQtTranslations(*app);
+    return app;
+}
+
+} // namespace ui

@@ -1,0 +1,99 @@
+// What every window owes to how the programs start and open their windows: Qt's own dialogs in
+// Portuguese, and previews that open inside the screen, frame included, big enough for a page.
+
+#include "ProgramMain.h"
+#include "reports/Preview.h"
+#include "ui/Dialogs.h"
+#include "ui/PrintPreview.h"
+
+#include <QMainWindow>
+#include <QScreen>
+#include <QtTest>
+
+class TestStart : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void qtTexts_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        // The save dialog of every export; European Portuguese over Brazilian where Qt has both.
+        QTest::newRow("look in") << "QFileDialog"
+                                 << "Look in:"
+                                 << "Procurar em:";
+        QTest::newRow("file name") << "QFileDialog"
+                                   << "File &name:"
+                                   << "&Nome do Ficheiro:";
+        QTest::newRow("save") << "QFileDialog"
+                              << "&Save"
+                              << "&Gravar";
+        QTest::newRow("cancel") << "QPlatformTheme"
+                                << "Cancel"
+                                << "Cancelar";
+        // The print dialog and the print preview's tool bar.
+        QTest::newRow("print") << "QPrintDialog"
+                               << "&Print"
+                               << "&Imprimir";
+        QTest::newRow("options") << "QPrintDialog"
+                                 << "&Options >>"
+                                 << "&Opções >>";
+        QTest::newRow("preview print") << "QPrintPreviewDialog"
+                                       << "Print"
+                                       << "Imprimir";
+        QTest::newRow("page setup") << "QPrintPreviewDialog"
+                                    << "Page setup"
+                                    << "Configuração da página";
+    }
+    void qtTexts()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(text)), shown);
+    }
+
+    void previewsFitTheScreen_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("report preview") << 0;
+        QTest::newRow("grid print preview") << 1;
+    }
+    void previewsFitTheScreen()
+    {
+        QFETCH(int, kind);
+        // Over the main window, which fills the screen.
+        QMainWindow main;
+        const QRect room = main.screen()->availableGeometry();
+        main.setGeometry(room);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+        QRect frame;
+        ui::setModalDriver([&](QDialog& d) {
+            d.show();
+            if (QTest::qWaitForWindowExposed(&d))
+                frame = d.frameGeometry();
+            return 0;
+        });
+        if (kind == 0)
+            reports::showPreview(reports::PreparedReport(), &main);
+        else
+            ui::showPrintPreview(&main, QStringLiteral("Listagem"), ui::PageSetup(), [](QPrinter&) {});
+        ui::setModalDriver({});
+
+        QVERIFY2(room.contains(frame),
+            qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                           .arg(frame.x())
+                           .arg(frame.y())
+                           .arg(frame.width())
+                           .arg(frame.height())
+                           .arg(room.width())
+                           .arg(room.height())));
+        QVERIFY(frame.height() >= room.height() / 2);
+    }
+};
+
+TAVOMERA_TEST_MAIN(TestStart)
+#include "tst_start.moc"

@@ -1,0 +1,185 @@
+// Works a built program's windows as a user does, from inside the program: Qt loads it as an
+// input plugin (QT_QPA_GENERIC_PLUGINS=tavomeradriver:<scenario>) while the program's own main
+// runs unchanged. It finds the controls by their component names, clicks and types, and prints
+// what it saw on standard output, one "driver: ..." line each, for the script that started it.
+//
+// Scenarios:
+//   newsletter  log in with the pre-filled password, open "Newsletter", press PRÉ-VISUALIZAR and
+//               wait until the preview shows the page's red picture ("driver: rendered")
+//   login-box   type a wrong password on the login panel and press Enter; lists the program's
+//               shown windows ("driver: window <X id>") once the box is up
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGenericPlugin>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEngineView>
+#include <QWidget>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+void say(const QString& line)
+{
+    std::printf("driver: %s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+template <class W = QWidget> W* shown(const QString& name)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (w->objectName() == name && w->isVisible())
+            if (auto* hit = qobject_cast<W*>(w))
+                return hit;
+    return nullptr;
+}
+
+// Red pixels of the picture the newsletter page shows.
+int redPixels(QWidget* view)
+{
+    const QImage image = view->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+        }
+    return n;
+}
+
+// Steps that wait for a condition, then act. Actions run from a queued call, so a modal box they
+// open does not stop the polling.
+class Driver : public QObject
+{
+public:
+    explicit Driver(const QString& scenario)
+    {
+        if (scenario == QLatin1String("newsletter"))
+            newsletter();
+        else if (scenario == QLatin1String("login-box"))
+            loginBox();
+        else
+            say(QStringLiteral("unknown scenario ") + scenario);
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start(200);
+    }
+
+private:
+    struct Step {
+        QString what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    void step(const QString& what, std::function<bool()> ready, std::function<void()> act)
+    {
+        steps_.append(Step { what, std::move(ready), std::move(act) });
+    }
+
+    void poll()
+    {
+        if (const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box != seenBox_) {
+            seenBox_ = box;
+            say(QStringLiteral("box: ") + box->text());
+        }
+        if (steps_.isEmpty() || busy_)
+            return;
+        Step& s = steps_.first();
+        if (!s.ready())
+            return;
+        say(s.what);
+        busy_ = true;
+        auto act = s.act;
+        steps_.removeFirst();
+        QTimer::singleShot(0, this, [this, act] {
+            busy_ = false; // a modal box opened by the action keeps the polling going
+            if (act)
+                act();
+        });
+    }
+
+    void logIn()
+    {
+        step(
+            QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
+            [] {
+                QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
+                password->setFocus();
+                QTest::keyClick(password, Qt::Key_Return);
+            });
+    }
+
+    void newsletter()
+    {
+        logIn();
+        auto tile = [] {
+            if (QWidget* bar = shown(QStringLiteral("Barra_menus")))
+                for (QToolButton* b : bar->findChildren<QToolButton*>())
+                    if (b->toolTip() == QLatin1String("Newsletter") && b->isVisible())
+                        return b;
+            return static_cast<QToolButton*>(nullptr);
+        };
+        step(
+            QStringLiteral("logged in"), [tile] { return tile(); },
+            [tile] { QTest::mouseClick(tile(), Qt::LeftButton); });
+        step(
+            QStringLiteral("newsletter window shown"),
+            [] {
+                auto* b = shown<QAbstractButton>(QStringLiteral("cxButton17"));
+                return b && b->isEnabled();
+            },
+            [] { QTest::mouseClick(shown<QAbstractButton>(QStringLiteral("cxButton17")), Qt::LeftButton); });
+        step(QStringLiteral("rendered"),
+            [] {
+                QWidget* view = shown<QWebEngineView>(QStringLiteral("WebBrowser1"));
+                return view && redPixels(view) > 5000;
+            },
+            {});
+    }
+
+    void loginBox()
+    {
+        step(
+            QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
+            [] {
+                QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
+                password->setFocus();
+                QTest::keyClicks(password, QStringLiteral("errada"));
+                QTest::keyClick(password, Qt::Key_Return);
+            });
+        step(
+            QStringLiteral("box shown"), [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
+            [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible())
+                        say(QStringLiteral("window 0x%1").arg(w->winId(), 0, 16));
+                say(QStringLiteral("windows listed"));
+            });
+    }
+
+    QTimer timer_;
+    QList<Step> steps_;
+    bool busy_ = false;
+    const QMessageBox* seenBox_ = nullptr;
+};
+
+} // namespace
+
+class DriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver.json")
+public:
+    QObject* create(const QString&, const QString& scenario) override { return new Driver(scenario); }
+};
+
+#include "Driver.moc"

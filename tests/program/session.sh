@@ -1,0 +1,94 @@
+# Sourced by the scripts of this folder: a built program started as a clinic starts it, in a
+# folder of its own whose ini.ini names a fresh database (a first user, Administrador with
+# password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
+#
+#   start_program <program> <driver plugin folder> <scenario>
+#   wait_for_driver <line>     waits for "driver: <line>" (the program must stay alive meanwhile)
+#   stop_program
+#
+# Nothing of the caller's environment reaches the program's browser engine: only what the
+# program sets itself.
+set -euo pipefail
+# Accented texts pass through the shell and isql-fb: a UTF-8 locale whatever the caller has.
+[[ $(locale charmap 2>/dev/null) == UTF-8 ]] || export LC_ALL=C.UTF-8
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tavomera-program-XXXXXX")
+xvfb_pid=
+program_pid=
+log="$work/program.log"
+
+stop_pid() {
+    local pid=$1 n
+    kill -0 "$pid" 2>/dev/null || return 0
+    kill -TERM "$pid" 2>/dev/null || true
+    for ((n = 0; n < 100; n++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+finish() {
+    [[ -n $program_pid ]] && stop_pid "$program_pid"
+    [[ -n $xvfb_pid ]] && stop_pid "$xvfb_pid"
+    rm -rf -- "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "---- the program's output:" >&2
+    cat "$log" >&2 2>/dev/null || true
+    exit 1
+}
+
+# extra SQL (after the user and the settings row) in $1
+make_database() {
+    "$root/scripts/create-db" "$work/tavomera.fdb" >/dev/null
+    {
+        echo "SET NAMES UTF8;"
+        echo "CONNECT '$work/tavomera.fdb' USER 'SYSDBA';"
+        echo "INSERT INTO UTILIZADOR (COD_UTILIZADOR, NOME, PASSWORD_UTILIZADOR, INSERIR_DADOS, EDITAR_DADOS,"
+        echo "    ELIMINAR_DADOS, ADMINISTRADOR, ALERTA, VER_NEWSLETTER, VER_SMS, AGENDA, ACTIVO, TODOS_PACIENTES)"
+        echo "VALUES (0, 'Administrador', '625', 1, 1, 1, 1, 0, 1, 1, 0, 1, 1);"
+        echo "INSERT INTO CONFIG (ID, CAMINHO_ANEXOS, ANEXOS_REMOTOS, CAMINHO_REPORTS)"
+        echo "VALUES (0, '$work/', '$work/', '$root/demo/reports/');"
+        echo "${1:-}"
+        echo "COMMIT;"
+    } >"$work/load.sql"
+    isql-fb -q -bail -m -i "$work/load.sql" >"$work/isql.txt" 2>&1 || { cat "$work/isql.txt" >&2; exit 1; }
+    printf 'CAMINHO_BD\r\n%s\r\n' "$work/tavomera.fdb" >"$work/ini.ini"
+}
+
+start_program() {
+    local program=$1 plugins=$2 scenario=$3
+    # A private X server on a display number it finds free itself.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    until [[ -s $work/display ]]; do
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the X server did not start"; }
+        sleep 0.1
+    done
+    (
+        cd "$work"
+        unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME
+        export DISPLAY=":$(head -n 1 "$work/display")"
+        QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS="tavomeradriver:$scenario" exec "$program"
+    ) >"$log" 2>&1 &
+    program_pid=$!
+}
+
+wait_for_driver() {
+    local line="driver: $1" deadline=$((SECONDS + 120))
+    until grep -qxF -- "$line" "$log"; do
+        kill -0 "$program_pid" 2>/dev/null || {
+            wait "$program_pid" && status=0 || status=$?
+            program_pid=
+            fail "the program ended (exit status $status) before \"$line\""
+        }
+        ((SECONDS < deadline)) || fail "no \"$line\" within 120 s"
+        sleep 0.2
+    done
+}
