@@ -674,6 +674,8 @@ QWidget* TFconfig::buildGeneralPage()
     connect(ds, &db::DataSource::currentChanged, this, [this] { showHolidayColour(); });
     connect(ds, &db::DataSource::fieldChanged, this, [this] { showHolidayColour(); });
     connect(ds, &db::DataSource::stateChanged, this, [this] { showHolidayColour(); });
+    connect(ds, &db::DataSource::rowsReset, this, [this] { showHolidayColour(); });
+    showHolidayColour(); // the stored colour from the start, not only once the row changes
 
     auto* anexos = new QGroupBox(QStringLiteral("  Configurações dos Anexos  "), page);
     anexos->setObjectName(QStringLiteral("cxGroupBoxAnexos"));

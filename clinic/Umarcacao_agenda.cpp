@@ -310,6 +310,11 @@ TFmarcacao::TFmarcacao(QWidget* parent)
     cxScheduler1->setContentStyleFunction([this](const QDateTime& start, const QDateTime&, const QString&) {
         return cxScheduler1StylesGetContentStyle(start);
     });
+    // Hidden until a professional is chosen while editing, but its room is kept: the dialog has
+    // its full height from the start and never grows or moves under the user's pointer.
+    QSizePolicy dayViewPolicy = cxScheduler1->sizePolicy();
+    dayViewPolicy.setRetainSizeWhenHidden(true);
+    cxScheduler1->setSizePolicy(dayViewPolicy);
     cxScheduler1->setVisible(false);
     outer->addWidget(cxScheduler1, 1);
 
@@ -439,7 +444,14 @@ void TFmarcacao::FormCreate()
     Qutilizador->open();
     Qespecialidade->open();
     Qgrupo_lesao->open();
-    setFixedHeight(heightWithoutDayView);
+    setFixedHeight(heightWithDayView);
+    if (Fpai) {
+        // Placed once, before it shows, and never moved after: centred across the main window,
+        // its top at half the main window's height (halves to even) less 350, kept on screen.
+        const long top = std::lrint(Fpai->height() / 2.0) - 350;
+        const QRect main = Fpai->frameGeometry();
+        move(main.x() + (main.width() - frameGeometry().width()) / 2, int(std::max(0L, top)));
+    }
     followList(Qutilizador, QStringLiteral("NOME"), cxDBLookupComboBox1->keyValue());
     followList(Qespecialidade, QStringLiteral("ID"), cxDBLookupComboBox2->keyValue());
     if (editing())
@@ -513,17 +525,8 @@ void TFmarcacao::cxDBLookupComboBox1PropertiesChange()
         return;
     Qagenda->setParam(QStringLiteral("nome"), nome);
     openDayView();
-    if (editing()) {
-        setFixedHeight(heightWithDayView);
-        cxScheduler1->setVisible(true);
-        if (Fpai) {
-            // Half the main window's height, halves to even, less 350, kept on screen; still
-            // centred across the main window (also when this happens before the dialog shows).
-            const long top = std::lrint(Fpai->height() / 2.0) - 350;
-            const QRect main = Fpai->frameGeometry();
-            move(main.x() + (main.width() - frameGeometry().width()) / 2, int(std::max(0L, top)));
-        }
-    }
+    if (editing())
+        cxScheduler1->setVisible(true); // into the room kept for it: the dialog stays as it is
 }
 
 void TFmarcacao::openDayView()

@@ -143,8 +143,7 @@ public:
     // Steps 1-3 of the show step: the patient's numbers that begin with "9".
     void fillContactos();
 
-    static constexpr int heightWithoutDayView = 343;
-    static constexpr int heightWithDayView = 647;
+    static constexpr int heightWithDayView = 647; // from the start: room for the day view
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -63,6 +63,7 @@ const QString logDadosPessoais = QStringLiteral("Impressão do Relatório de Dad
 const QString logHistorial = QStringLiteral("Impressão do Relatório de Historial Clinico");
 const QString semPermissao = QStringLiteral("Não tem permissões para aceder a esta opção!!");
 const QString cancelarRegisto = QStringLiteral("Deseja cancelar este registo?");
+const QString ficheiroNaoExiste = QStringLiteral("Atenção o ficheiro %1 não existe!!");
 
 // The links of this unit are set once the application exists, after every unit's static data.
 void setLinks()
@@ -1264,7 +1265,7 @@ void TFpaciente::QanexosBeforePost()
         throw db::Abort();
     }
     if (!QFileInfo(source).isFile()) {
-        ui::Dialogs::warning(QStringLiteral("Atenção o ficheiro %1 não existe!!").arg(source));
+        ui::Dialogs::warning(ficheiroNaoExiste.arg(source));
         focusAnexoColumn(QStringLiteral("CAMINHO"));
         throw db::Abort();
     }
@@ -1329,8 +1330,16 @@ void TFpaciente::cxGridDBTableView2ABRIRPropertiesButtonClick()
     QString path = caminho;
     if (modo_remoto != 0)
         path = Fpai->Qregisto->field(QStringLiteral("ANEXOS_REMOTOS")).asString() + fileNamePart(caminho);
-    if (PatientCardLinks::openUrl)
-        PatientCardLinks::openUrl(QUrl::fromLocalFile(path));
+    // The desktop says nothing when the file is gone or no program takes it: the card does.
+    if (!QFileInfo(path).isFile()) {
+        ui::Dialogs::warning(ficheiroNaoExiste.arg(path));
+        return;
+    }
+    if (PatientCardLinks::openUrl && !PatientCardLinks::openUrl(QUrl::fromLocalFile(path)))
+        ui::Dialogs::warning(
+            QStringLiteral("Atenção não foi possível abrir o ficheiro %1: não há nenhum programa para abrir este "
+                           "tipo de ficheiro!!")
+                .arg(path));
 }
 
 void TFpaciente::Inserir1Click()

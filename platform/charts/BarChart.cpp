@@ -11,6 +11,7 @@
 #include <QHorizontalStackedBarSeries>
 #include <QLegend>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -19,6 +20,23 @@
 
 namespace charts
 {
+
+namespace
+{
+
+// Decimals a printf-style tick format shows ("%.0f" and "%d" none, "%.2f" two; "%f" six).
+int tickDecimals(const QString& format)
+{
+    static const QRegularExpression conversion(QStringLiteral("%[-+ #0]*\\d*(?:\\.(\\d*))?([a-zA-Z])"));
+    const QRegularExpressionMatch m = conversion.match(format);
+    if (!m.hasMatch())
+        return 0;
+    if (QStringLiteral("fFeEgG").contains(m.captured(2)))
+        return m.captured(1).isNull() ? 6 : m.captured(1).toInt();
+    return 0;
+}
+
+} // namespace
 
 BarChart::BarChart(QWidget* parent)
     : QWidget(parent)
@@ -253,16 +271,25 @@ void BarChart::rebuild()
     valueAxis->setMinorTickCount(0);
     if (amounts_) {
         // Amounts: a round step (1, 2, 2.5 or 5 times a power of ten) and room past the longest
-        // bar for its label.
-        const double want = std::max(top * (valueFormat_ ? 1.2 : 1.0), 1.0) / 5.0;
+        // bar for its label. The step is a whole number of the finest unit the tick labels show,
+        // and of 1 when every amount is whole: a finer one would repeat or round a label.
+        bool whole = true;
+        for (const QVector<double>& series : values_)
+            for (double v : series)
+                whole = whole && v == std::floor(v);
+        const double unit = whole ? 1.0 : std::pow(10.0, -tickDecimals(tickFormat_));
+        const double span = std::max(top * (valueFormat_ ? 1.2 : 1.0), 1.0);
+        const double want = std::max(span / 5.0, unit);
         const double power = std::pow(10.0, std::floor(std::log10(want)));
         double step = power * 10;
-        for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 })
-            if (power * m >= want) {
+        for (double m : { 1.0, 2.0, 2.5, 5.0, 10.0 }) {
+            const double units = power * m / unit;
+            if (power * m >= want && std::abs(units - std::round(units)) < 1e-9) {
                 step = power * m;
                 break;
             }
-        const int ticks = std::max(1, int(std::ceil(std::max(top * (valueFormat_ ? 1.2 : 1.0), 1.0) / step - 1e-9)));
+        }
+        const int ticks = std::max(1, int(std::ceil(span / step - 1e-9)));
         valueAxis->setRange(0, step * ticks);
         valueAxis->setTickCount(ticks + 1);
         valueAxis->setTitleText(axisTitle_);

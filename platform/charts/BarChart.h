@@ -43,8 +43,9 @@ public:
     // The value axis with its numbers (a small chart may show the numbers on the bars instead).
     void setValueAxisVisible(bool on);
     void setCategoryFont(const QFont& font);
-    // Amounts instead of counts: the value axis takes round steps of any size (not only whole
-    // counts), its title, and its tick labels as `tickFormat` (printf style, e.g. "%.0f").
+    // Amounts instead of counts: the value axis takes round steps of any size its tick labels
+    // can show (whole ones for whole amounts), its title, and its tick labels as `tickFormat`
+    // (printf style, e.g. "%.0f").
     void setAmountAxis(const QString& title, const QString& tickFormat = QStringLiteral("%.0f"));
     // Each bar's value written just past its end, as `format` gives it (works with colours by
     // category too, where the series' own labels cannot lie outside the bars).

@@ -1183,9 +1183,21 @@ QRect Scheduler::cellRect(const QDateTime& start, const QString& resourceId) con
         return listCellRect(d / 7, d % 7);
     }
     case ViewType::Year:
+        layoutEvents();
+        for (const YearMonth& ym : yearMonths_)
+            if (ym.first.year() == start.date().year() && ym.first.month() == start.date().month())
+                return yearDayRect(ym, int(mondayOf(ym.first).daysTo(start.date())));
         return {};
     }
     return {};
+}
+
+QRect Scheduler::yearDayRect(const YearMonth& month, int index) const
+{
+    const int titleH = fontMetrics().height() + 8;
+    const QRect grid = month.rect.adjusted(0, titleH * 2, 0, 0);
+    return QRect(grid.left() + (index % 7) * grid.width() / 7, grid.top() + (index / 7) * grid.height() / 6,
+        grid.width() / 7, grid.height() / 6);
 }
 
 QRect Scheduler::eventRect(const QVariant& id) const
@@ -1675,7 +1687,6 @@ void Scheduler::paintYear(QPainter& p) const
             capitalised(loc.standaloneMonthName(ym.first.month())));
         const QRect grid = r.adjusted(0, titleH * 2, 0, 0);
         const int cw = grid.width() / 7;
-        const int ch = grid.height() / 6;
         p.setFont(smallFont(font()));
         p.setPen(kMutedText);
         for (int wd = 0; wd < 7; ++wd)
@@ -1688,8 +1699,7 @@ void Scheduler::paintYear(QPainter& p) const
             const QDate d = start.addDays(i);
             if (d.month() != ym.first.month())
                 continue;
-            const QRect cell(
-                grid.left() + (i % 7) * grid.width() / 7, grid.top() + (i / 7) * grid.height() / 6, cw, ch);
+            const QRect cell = yearDayRect(ym, i);
             const int dia = std::min(cell.width(), cell.height()) - 2;
             const QRectF circle(cell.center().x() - dia / 2.0 + 0.5, cell.center().y() - dia / 2.0 + 0.5, dia, dia);
             const bool busy = busyDays_.contains(d);
@@ -1897,7 +1907,8 @@ void Scheduler::contextMenuEvent(QContextMenuEvent* ev)
 {
     ui::guarded([&] {
         const HitInfo h = hitTest(ev->pos());
-        if (h.kind != HitInfo::Cell)
+        // A day of the year view is a cell too: the menu is the way back to the other views.
+        if (h.kind != HitInfo::Cell && h.kind != HitInfo::YearDay)
             return;
         const bool inSelection
             = hasSelection() && selStart_ <= h.start && selFinish_ >= h.finish && selResource_ == h.resourceId;

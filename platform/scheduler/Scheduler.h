@@ -154,8 +154,8 @@ public:
     // Geometry in widget coordinates, for the windows and their tests.
     HitInfo hitTest(const QPoint& pos) const;
     QVariant eventAt(const QPoint& pos) const;
-    // The cell that starts at `start` in the resource's column (the day cell in week/month views);
-    // empty when it is not on screen.
+    // The cell that starts at `start` in the resource's column (the day cell in week, month and
+    // year views); empty when it is not on screen.
     QRect cellRect(const QDateTime& start, const QString& resourceId = QString()) const;
     // Where the event is drawn (its first piece on screen); empty when it is not on screen.
     QRect eventRect(const QVariant& id) const;
@@ -249,6 +249,7 @@ private:
     QVector<QDate> monthWeeks() const; // Mondays of the rows
     QRect listCellRect(int row, int col) const;
     QRect dayColumnRect(int col) const;
+    QRect yearDayRect(const YearMonth& month, int index) const; // index: days from the grid's first Monday
     QDateTime dayCellStart(int slot) const;
     int slotAtY(int y, bool clamp) const;
 

@@ -80,8 +80,7 @@ int VerticalGrid::addTextRow(const QString& caption)
 
 int VerticalGrid::addDateRow(const QString& caption)
 {
-    auto* e = new DBDateEdit;
-    e->setFrame(false);
+    auto* e = new DBDateEdit; // framed like a text row: a box to type the date in, with its button
     const int row = addRow(Date, caption, e);
     connect(e, &DBDateEdit::dateChanged, this, [this, row] { Q_EMIT valueChanged(row); });
     return row;
@@ -110,7 +109,6 @@ int VerticalGrid::addCheckRow(const QString& caption)
 int VerticalGrid::addNumberRow(const QString& caption, int decimals)
 {
     auto* e = new DBNumberEdit;
-    e->setFrame(false);
     e->setDecimals(std::max(0, decimals));
     const int row = addRow(Number, caption, e);
     connect(e, &DBNumberEdit::valueChanged, this, [this, row] { Q_EMIT valueChanged(row); });
@@ -119,8 +117,7 @@ int VerticalGrid::addNumberRow(const QString& caption, int decimals)
 
 int VerticalGrid::addButtonRow(const QString& caption)
 {
-    auto* e = new QLineEdit;
-    e->setFrame(false);
+    auto* e = new QLineEdit; // framed like a text row: a box to type in, with the ellipsis at its end
     auto* ellipsis = e->addAction(QIcon(), QLineEdit::TrailingPosition);
     ellipsis->setText(QStringLiteral("..."));
     ellipsis->setToolTip(QStringLiteral("..."));

@@ -11,7 +11,10 @@
 #include <QLabel>
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QSpinBox>
+#include <QTimer>
 #include <cmath>
 
 using namespace agendatest;
@@ -697,6 +700,22 @@ private Q_SLOTS:
 
         agenda->Anual1->trigger();
         QCOMPARE(s->viewType(), sched::ViewType::Year);
+        // A right click on a day of the year offers the views, as in every other view.
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* a : menu->actions())
+                if (a->isVisible())
+                    offered << a->text();
+            menu->close();
+        });
+        const QPoint day = s->cellRect(QDateTime(QDate(2032, 2, 10), QTime(0, 0))).center();
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, day, s->mapToGlobal(day));
+        QApplication::sendEvent(s, &rightClick);
+        QCOMPARE(offered, QStringList { QStringLiteral("Vista Agenda") });
+        QCOMPARE(s->selectionStart(), QDateTime(QDate(2032, 2, 10), QTime(0, 0)));
         agenda->Mensal1->trigger();
         QCOMPARE(s->viewType(), sched::ViewType::Month);
         QCOMPARE(s->firstSelectedDay(), today().addDays(-15));

@@ -570,6 +570,31 @@ private Q_SLOTS:
         QCOMPARE(Fpai->Qregisto->field("VISTA_AGENDA").asString(), QStringLiteral("Vista Mensal"));
     }
 
+    // The holiday colour's swatch shows the stored colour as soon as the page shows, and follows
+    // the row while it is edited and cancelled.
+    void holidayColourSwatch()
+    {
+        clinic.db().execute(QStringLiteral("update config set cor_feriado = '255'")); // red, in the low byte
+        Fpai->Qregisto->close();
+        Fpai->Qregisto->open();
+        const auto shown = [](TFconfig& w) {
+            return w.cxCorFeriadoAmostra->grab().toImage().pixelColor(w.cxCorFeriadoAmostra->rect().center());
+        };
+        ModalQueue modal;
+        DialogScript boxes;
+        boxes.expect(BoxKind::Colour, QString(), true, QStringLiteral("#0000ff"));
+        QVERIFY(inSettings(modal, [&](TFconfig& w) {
+            click(w.Barra_menus->itemByTag(1));
+            QCOMPARE(shown(w), QColor(Qt::red));
+            click(w.cxButton7);
+            click(w.cxCorFeriadoButton);
+            QCOMPARE(shown(w), QColor(Qt::blue));
+            click(w.cxButton8);
+            QCOMPARE(shown(w), QColor(Qt::red));
+        }));
+        QVERIFY(boxes.allAnswered());
+    }
+
     // Specialties: mandatory name and colour (a cancelled colour dialog gives none), the check
     // boxes, the SMS text of at most 160 characters; a new colour reaches the next booking.
     void specialties()

@@ -30,16 +30,21 @@ Q_DECLARE_METATYPE(QList<int>)
 namespace
 {
 
+int rowOf(const ui::VerticalGrid* g, const QString& caption)
+{
+    for (int r = 0; r < g->rowCount(); ++r)
+        if (g->caption(r) == caption)
+            return r;
+    return -1;
+}
+
 // Criteria as "caption=value" (check rows "caption=1"); the value goes in as the user leaves it.
 void setCriteria(ui::VerticalGrid* g, const QStringList& criteria)
 {
     for (const QString& c : criteria) {
         const QString caption = c.section(QLatin1Char('='), 0, 0);
         const QString value = c.section(QLatin1Char('='), 1);
-        int row = -1;
-        for (int r = 0; r < g->rowCount(); ++r)
-            if (g->caption(r) == caption)
-                row = r;
+        const int row = rowOf(g, caption);
         QVERIFY2(row >= 0, qPrintable(caption));
         const auto kind = g->rowKind(row);
         if (kind == ui::VerticalGrid::Check)
@@ -141,6 +146,48 @@ private Q_SLOTS:
         Ffiltro->cxComboBox1->setCurrentIndex(1);
         QCOMPARE(Ffiltro->cxPageControl1->currentIndex(), 1);
         QCOMPARE(Ffiltro->cxPageControl2->currentIndex(), 1);
+    }
+
+    // A row with a button shows a box like the text rows, its button inside it, and what is typed
+    // there is the row's value.
+    void buttonRowsAreBoxes_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("textRow"); // a plain text row of the same grid
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("Paciente") << 0 << "Paciente"
+                                  << "Localidade"
+                                  << "12" << QVariant(QStringLiteral("12"));
+        QTest::newRow("Da data") << 1 << "Da data"
+                                 << "Do Ano"
+                                 << "05/03/2030" << QVariant(QDate(2030, 3, 5));
+        QTest::newRow("à data") << 1 << QStringLiteral("à data") << "ao Ano"
+                                << "31/03/2030" << QVariant(QDate(2030, 3, 31));
+    }
+    void buttonRowsAreBoxes()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, caption);
+        QFETCH(QString, textRow);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, value);
+        start();
+        Ffiltro->cxComboBox1->setCurrentIndex(page);
+        QVERIFY(QTest::qWaitForWindowExposed(Ffiltro));
+        ui::VerticalGrid* g = page == 0 ? Ffiltro->cxVerticalGrid1 : Ffiltro->cxVerticalGrid2;
+        const int row = rowOf(g, caption);
+        auto* box = qobject_cast<QLineEdit*>(g->editor(row));
+        auto* text = qobject_cast<QLineEdit*>(g->editor(rowOf(g, textRow)));
+        QVERIFY(box && text && box->isVisible());
+        QVERIFY(box->hasFrame() && text->hasFrame());
+        QCOMPARE(box->height(), text->height());
+        QCOMPARE(box->actions().size(), 1);
+        QVERIFY(!box->isReadOnly());
+        box->setFocus();
+        QTest::keyClicks(box, typed);
+        QCOMPARE(g->value(row), value);
     }
 
     // ---- the patient filter

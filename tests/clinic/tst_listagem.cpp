@@ -10,7 +10,11 @@
 #include "reports/Preview.h"
 #include "ui/DataWidgets.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,6 +38,26 @@ QDateTime at(const char* iso)
 const QString longText = QStringLiteral(
     "Reavaliação do joelho esquerdo com exercícios de fortalecimento, alongamentos e indicações para casa; "
     "rever dentro de quinze dias e trazer os exames pedidos na última consulta.");
+
+// The value axis's tick labels as drawn along the bottom of a chart of horizontal bars.
+QStringList valueAxisLabels(charts::BarChart* c)
+{
+    c->view()->grab(); // laid out and drawn
+    const QRectF plot = c->chart()->plotArea();
+    QList<QGraphicsTextItem*> ticks;
+    for (QGraphicsItem* i : c->chart()->scene()->items())
+        if (auto* t = dynamic_cast<QGraphicsTextItem*>(i); t && t->isVisible()
+            && t->sceneBoundingRect().top() >= plot.bottom() - 1
+            && t->toPlainText() != QStringLiteral("Volume de Vendas"))
+            ticks << t;
+    std::sort(ticks.begin(), ticks.end(), [](QGraphicsTextItem* a, QGraphicsTextItem* b) {
+        return a->sceneBoundingRect().x() < b->sceneBoundingRect().x();
+    });
+    QStringList out;
+    for (QGraphicsTextItem* t : ticks)
+        out << t->toPlainText();
+    return out;
+}
 
 } // namespace
 
@@ -212,6 +236,14 @@ private Q_SLOTS:
         QStringList reversed = names;
         std::reverse(reversed.begin(), reversed.end());
         QCOMPARE(c->axisCategories(), reversed);
+        // The value axis counts in whole, evenly spaced steps: no label repeated or rounded.
+        const QStringList ticks = valueAxisLabels(c);
+        QVERIFY2(ticks.size() >= 2, qPrintable(ticks.join(' ')));
+        for (int i = 1; i < ticks.size(); ++i) {
+            bool ok = false;
+            const int step = ticks[i].toInt(&ok) - ticks[i - 1].toInt();
+            QVERIFY2(ok && step > 0 && step == ticks[1].toInt() - ticks[0].toInt(), qPrintable(ticks.join(' ')));
+        }
         QVERIFY(boxes.shown().isEmpty());
     }
 

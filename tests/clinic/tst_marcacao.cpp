@@ -173,6 +173,26 @@ private Q_SLOTS:
         });
     }
 
+    // Choosing a professional shows the day view without growing or moving the dialog, so the
+    // next click lands where the user aims: a stored booking put into edit, and a new booking.
+    void dialogStaysPut()
+    {
+        const int id = clinic.addBooking(QStringLiteral("Ana Sá"), at("10:00"), at("11:00"));
+        ModalQueue modal;
+        const auto choose = [](TFmarcacao& m, const QString& professional) {
+            const QRect before = m.frameGeometry();
+            pick(m.cxDBLookupComboBox1, professional);
+            QVERIFY(m.cxScheduler1->isVisible());
+            QCOMPARE(m.frameGeometry(), before);
+        };
+        openStored(modal, id, [&](TFmarcacao& m) {
+            QVERIFY(!m.cxScheduler1->isVisible());
+            click(m.cxButton3);
+            choose(m, QStringLiteral("Rui D'Almeida"));
+        });
+        newBooking(modal, [&](TFmarcacao& m) { choose(m, QStringLiteral("Rui D'Almeida")); });
+    }
+
     // Working time and cell colours of the day view, from the chosen professional's shifts.
     void workTimeAndColours_data()
     {

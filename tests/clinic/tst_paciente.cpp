@@ -470,6 +470,12 @@ private Q_SLOTS:
             writeFile(k.anexos + t, "ocupado");
         QDir().mkpath(k.workDir + QStringLiteral("/docs"));
         const QString source = writeFile(k.workDir + QStringLiteral("/docs/") + file, "%PDF-1.4 conteudo");
+        // The remote folder holds the copies too, as the clinic's share does.
+        const QString remote = k.workDir + QStringLiteral("/remoto/");
+        QDir().mkpath(remote);
+        writeFile(remote + stored, "%PDF-1.4 conteudo");
+        k.db().execute(QStringLiteral("update config set anexos_remotos = ?"), { remote });
+        Fpai->Qregisto->refresh();
 
         Clinic::select(joao);
         DialogScript boxes;
@@ -507,9 +513,48 @@ private Q_SLOTS:
         QCOMPARE(readFile(source), QByteArray("%PDF-1.4 conteudo"));
         for (const QString& t : taken)
             QCOMPARE(readFile(k.anexos + t), QByteArray("ocupado"));
-        QCOMPARE(opened,
-            (QList<QUrl> { QUrl::fromLocalFile(k.anexos + stored),
-                QUrl::fromLocalFile(QStringLiteral("/srv/remoto/anexos/") + stored) }));
+        QCOMPARE(
+            opened, (QList<QUrl> { QUrl::fromLocalFile(k.anexos + stored), QUrl::fromLocalFile(remote + stored) }));
+    }
+
+    // "Abrir" on an attachment whose file is gone, or that no program opens, says so.
+    void attachmentNotOpened_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("file gone") << false << true << QStringLiteral("Atenção o ficheiro %1 não existe!!");
+        QTest::newRow("no program") << true << false
+                                    << QStringLiteral("Atenção não foi possível abrir o ficheiro %1: não há nenhum "
+                                                      "programa para abrir este tipo de ficheiro!!");
+    }
+    void attachmentNotOpened()
+    {
+        QFETCH(bool, present);
+        QFETCH(bool, opens);
+        QFETCH(QString, warning);
+        const QString path = k.anexos + QStringLiteral("exame_1.dcm");
+        if (present)
+            writeFile(path, "DICM");
+        k.db().execute(QStringLiteral("insert into anexos_paciente (id, num_paciente, nome_anexo, caminho) "
+                                      "values (0, ?, 'Exame', ?)"),
+            { joao, path });
+        clinic::PatientCardLinks::openUrl = [this, opens](const QUrl& u) {
+            opened << u;
+            return opens;
+        };
+        Clinic::select(joao);
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning, warning.arg(path));
+        ModalQueue modals;
+        onCard(modals, [](TFpaciente& c) {
+            c.cxPageControl1->setCurrentWidget(c.cxTabSheet3);
+            clickEllipsis(c.cxGridDBTableView2, QStringLiteral("ABRIR"));
+            c.close();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(opened.size(), present ? 1 : 0);
     }
 
     // A save that cannot copy, or lacks the name or the file, records nothing and leaves the row
