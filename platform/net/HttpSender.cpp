@@ -9,48 +9,6 @@
 namespace net
 {
 
-namespace
-{
-HttpSender::Failure failureOf(const QNetworkReply& reply, int status)
-{
-    switch (reply.error()) {
-    case QNetworkReply::NoError:
-        break;
-    case QNetworkReply::ConnectionRefusedError:
-        return HttpSender::Failure::Refused;
-    // The transfer timeout aborts the reply; abortAll() never lets its replies get here.
-    case QNetworkReply::OperationCanceledError:
-    case QNetworkReply::TimeoutError:
-        return HttpSender::Failure::NoAnswer;
-    default:
-        // An error status still comes with its status code; the code says more than the text.
-        if (status == 0)
-            return HttpSender::Failure::Transfer;
-        break;
-    }
-    if (status < 200 || status > 299)
-        return HttpSender::Failure::Status;
-    return HttpSender::Failure::None;
-}
-} // namespace
-
-QString HttpSender::Reply::failureText() const
-{
-    switch (failure) {
-    case Failure::None:
-        return {};
-    case Failure::Status:
-        return QStringLiteral("O servidor de SMS recusou o pedido (resposta HTTP %1).").arg(status);
-    case Failure::Refused:
-        return QStringLiteral("O servidor de SMS recusou a ligação.");
-    case Failure::NoAnswer:
-        return QStringLiteral("O servidor de SMS não respondeu a tempo.");
-    case Failure::Transfer:
-        return QStringLiteral("Não foi possível contactar o servidor de SMS (%1).").arg(error);
-    }
-    return {};
-}
-
 HttpSender::HttpSender(QObject* parent)
     : QObject(parent)
     , manager_(new QNetworkAccessManager(this))
@@ -79,11 +37,10 @@ void HttpSender::navigate(const QUrl& url, Callback done)
         reply->deleteLater();
         Reply r;
         r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError)
-            r.error = reply->errorString();
-        r.failure = failureOf(*reply, r.status);
         if (reply->isOpen())
             r.body = reply->readAll();
+        r.failure = httpFailure(Service::Sms, url, reply->error(), r.status,
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), r.body, reply->errorString());
         Q_EMIT finished(url, r.status);
         if (done)
             done(r);

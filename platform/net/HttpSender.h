@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/NetFailure.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
@@ -13,8 +15,9 @@ class QNetworkReply;
 namespace net
 {
 
-// HTTP GET without blocking the user-interface thread. It stands where the original program
-// navigated a hidden web-browser control: navigate() starts the request and returns at once.
+// HTTP GET to the SMS gateway without blocking the user-interface thread. It stands where the
+// original program navigated a hidden web-browser control: navigate() starts the request and
+// returns at once.
 class HttpSender : public QObject
 {
     Q_OBJECT
@@ -22,36 +25,25 @@ public:
     explicit HttpSender(QObject* parent = nullptr);
     ~HttpSender() override;
 
-    // What went wrong with a request, as far as the sender can tell.
-    enum class Failure {
-        None, // a 2xx answer
-        Status, // the server answered with another status
-        Refused, // nothing listens at the address
-        NoAnswer, // no reply within timeoutMs
-        Transfer, // any other network failure (name not found, connection cut, TLS, ...)
-    };
-
     struct Reply {
         int status = 0; // HTTP status, 0 when no answer came
         QByteArray body;
-        QString error; // the network layer's text; empty when the transfer itself worked
-        Failure failure = Failure::None;
-        bool ok() const { return failure == Failure::None; }
+        NetFailure failure; // Kind::None for a 2xx answer
+        bool ok() const { return !failure.failed(); }
         // What failed, in Portuguese, for a warning box ("" when the request worked).
-        QString failureText() const;
+        QString failureText() const { return failure.text(); }
     };
     using Callback = std::function<void(const Reply&)>;
 
-    // Starts a GET and returns at once. Without a callback the reply is never read (the booking
-    // confirmation); with one, it runs on the event loop when the reply is in. A callback never
-    // runs after abortAll() or once the sender is destroyed.
+    // Starts a GET and returns at once. The callback, if any, runs on the event loop when the
+    // reply is in; never after abortAll() or once the sender is destroyed.
     void navigate(const QUrl& url, Callback done = {});
     // Drops every request still waiting for its reply, without running their callbacks.
     void abortAll();
 
     int pending() const { return int(replies_.size()); }
     QUrl lastUrl() const { return last_; }
-    // A request that gets no bytes for this long is dropped (Failure::NoAnswer), so a dead
+    // A request that gets no bytes for this long is dropped (Kind::NoAnswer), so a dead
     // gateway cannot pile up sockets or keep a sender waiting.
     int timeoutMs = 30000;
 

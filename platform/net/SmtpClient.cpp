@@ -1,5 +1,9 @@
 #include "net/SmtpClient.h"
 
+#include "net/NetFailure.h"
+
+#include <QByteArrayList>
+
 #include <curl/curl.h>
 #include <mutex>
 
@@ -29,29 +33,61 @@ size_t readData(char* buffer, size_t size, size_t count, void* user)
     return size_t(n);
 }
 
-QString reason(CURLcode code, const QString& host, int port)
-{
-    switch (code) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Não foi possível ligar ao servidor de correio %1, porta %2.").arg(host).arg(port);
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("O servidor de correio não respondeu a tempo.");
-    case CURLE_LOGIN_DENIED:
-        return QStringLiteral("O servidor de correio recusou o utilizador ou a password da conta de e-mail.");
-    case CURLE_USE_SSL_FAILED:
-        return QStringLiteral("O servidor de correio não oferece ligação segura (STARTTLS).");
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_CONNECT_ERROR:
-        return QStringLiteral("Não foi possível estabelecer uma ligação segura verificada com o servidor de correio.");
-    case CURLE_SEND_ERROR:
-    case CURLE_RECV_ERROR:
-    case CURLE_UPLOAD_FAILED:
-        return QStringLiteral("O servidor de correio recusou a mensagem.");
-    default:
-        return QStringLiteral("Falha no envio do e-mail.");
+// What the server refused, read from the exchange as it goes: its last refusal (a 4xx or 5xx
+// reply) whole, and the verb of the command it answered. Only the verb is kept of a command, so no
+// login or password (AUTH's arguments, or the lines that follow it) is ever held.
+struct Trace {
+    QByteArray partial; // an incoming line not yet ended
+    QStringList lines; // the reply being read
+    bool replyEnded = true;
+    QString refusal;
+    QString verb;
+
+    void incoming(const QByteArray& bytes)
+    {
+        partial += bytes;
+        for (qsizetype nl = partial.indexOf('\n'); nl >= 0; nl = partial.indexOf('\n')) {
+            QString line = QString::fromUtf8(partial.left(nl)).trimmed();
+            partial.remove(0, nl + 1);
+            for (QChar& ch : line)
+                if (ch.unicode() < 0x20)
+                    ch = QLatin1Char(' ');
+            if (line.isEmpty())
+                continue;
+            if (replyEnded)
+                lines.clear();
+            lines << line;
+            // "550-..." lines go before the reply's last line, "550 ...".
+            replyEnded = line.size() < 4 || line[3] != QLatin1Char('-');
+            if (replyEnded && (line.startsWith(QLatin1Char('4')) || line.startsWith(QLatin1Char('5'))))
+                refusal = lines.join(QLatin1Char('\n'));
+        }
     }
+
+    void outgoing(const QByteArray& bytes)
+    {
+        // The QUIT that ends a failed exchange leaves the refusal before it standing.
+        static const QByteArrayList verbs
+            = { "EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "RSET", "NOOP" };
+        qsizetype end = 0;
+        while (end < bytes.size() && bytes[end] != ' ' && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        const QByteArray word = bytes.left(end).toUpper();
+        if (!verbs.contains(word))
+            return;
+        verb = QString::fromLatin1(word);
+        refusal.clear(); // a refusal the library got past (EHLO, then HELO) is not the failure
+    }
+};
+
+int traced(CURL*, curl_infotype type, char* data, size_t size, void* user)
+{
+    auto* trace = static_cast<Trace*>(user);
+    if (type == CURLINFO_HEADER_IN)
+        trace->incoming(QByteArray(data, qsizetype(size)));
+    else if (type == CURLINFO_HEADER_OUT)
+        trace->outgoing(QByteArray::fromRawData(data, qsizetype(size)));
+    return 0;
 }
 
 } // namespace
@@ -59,6 +95,7 @@ QString reason(CURLcode code, const QString& host, int port)
 struct SmtpClient::Impl {
     Settings s;
     CURL* curl = nullptr;
+    Trace trace; // lives with the handle: the kept connection's QUIT is traced at the end too
 };
 
 void SmtpClient::setCaFile(const QString& path)
@@ -100,7 +137,7 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     if (curl_url_set(url.get(), CURLUPART_HOST, s.host.toUtf8().constData(), 0) != CURLUE_OK)
         throw SmtpError("O endereço do servidor de correio não é válido.");
     if (curl_url_set(url.get(), CURLUPART_PORT, QByteArray::number(s.port).constData(), 0) != CURLUE_OK)
-        throw SmtpError(reason(CURLE_COULDNT_CONNECT, s.host, s.port).toStdString());
+        throw SmtpError(smtpFailure(CURLE_COULDNT_CONNECT, 0, s.host, s.port, {}, {}, {}).text().toStdString());
     const QByteArray from = "<" + envelopeFrom.toUtf8() + ">";
     const QByteArray login = s.login.toUtf8();
     const QByteArray password = s.password.toUtf8();
@@ -122,6 +159,10 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, long(s.connectTimeoutMs));
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, long(s.transferTimeoutMs));
+    d->trace = {};
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, traced);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &d->trace);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L); // the trace sees the exchange only when verbose
     if (!s.login.isEmpty()) {
         curl_easy_setopt(c, CURLOPT_USERNAME, login.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, password.constData());
@@ -136,8 +177,8 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     }
 
     const CURLcode rc = curl_easy_perform(c);
-    long response = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response);
+    long osErrno = 0;
+    curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &osErrno);
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, nullptr);
     curl_easy_setopt(c, CURLOPT_CURLU, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
@@ -145,16 +186,14 @@ void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients
     if (rc == CURLE_OK)
         return;
 
+    QString library = QString::fromUtf8(errbuf).trimmed();
+    if (library.isEmpty())
+        library = QString::fromUtf8(curl_easy_strerror(rc));
+    const NetFailure failure = smtpFailure(rc, int(osErrno), s.host, s.port, d->trace.verb, d->trace.refusal, library);
     // A failed connection is not kept for the next message.
     curl_easy_cleanup(c);
     d->curl = nullptr;
-    QString detail = QString::fromUtf8(errbuf).trimmed();
-    if (detail.isEmpty())
-        detail = QString::fromUtf8(curl_easy_strerror(rc));
-    QString text = reason(rc, s.host, s.port);
-    if (response > 0)
-        detail += QStringLiteral(" (resposta %1)").arg(response);
-    throw SmtpError((text + QStringLiteral("\n\n") + detail).toStdString());
+    throw SmtpError(failure.text().toStdString());
 }
 
 } // namespace net

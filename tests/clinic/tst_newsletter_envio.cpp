@@ -25,6 +25,8 @@ using testing::DialogScript;
 using testing::SmtpServer;
 using ui::BoxKind;
 
+Q_DECLARE_METATYPE(SmtpServer::Options)
+
 namespace
 {
 
@@ -196,8 +198,9 @@ private Q_SLOTS:
         Fnewsletter->cxButton15->click();
         const QStringList texts = script->texts();
         QVERIFY(!texts.contains(QStringLiteral("Newsletter enviada com sucesso!!")));
-        QVERIFY2(texts.last().startsWith(QStringLiteral("O servidor de correio recusou a mensagem.")),
-            qPrintable(texts.last()));
+        QCOMPARE(texts.last(),
+            QStringLiteral("O servidor de correio recusou o destinatário.\n"
+                           "Resposta do servidor: 550 5.1.1 Recipient refused"));
         QCOMPARE(server.messages().size(), 2);
         QVERIFY(!Fnewsletter->sending());
         QVERIFY(Fnewsletter->cxButton15->isEnabled());
@@ -368,6 +371,45 @@ private Q_SLOTS:
         script->expect(BoxKind::Warning, QStringLiteral("Atenção Tipo Envio é um campo obrigatório!!"));
         Fnewsletter->cxButton13->click();
         QCOMPARE(server.messages().size(), 1);
+    }
+
+    // A test message that fails tells why in Portuguese, with the server's own reply line, and
+    // names neither the account's login nor its password.
+    void testSendFailures_data()
+    {
+        QTest::addColumn<SmtpServer::Options>("options");
+        QTest::addColumn<QString>("host"); // the account's, when not the server's
+        QTest::addColumn<QString>("error");
+        SmtpServer::Options guarded { {}, {}, QStringLiteral("ana.user"), QStringLiteral("outra"), {} };
+        guarded.loginReply = QStringLiteral("535 5.7.8 Utilizador ou senha errados");
+        SmtpServer::Options refusing { {}, {}, {}, {}, { QStringLiteral("teste@exemplo.pt") } };
+        refusing.rejectReply = QStringLiteral("550 5.1.1 Mailbox unavailable");
+        QTest::newRow("login refused") << guarded << QString()
+                                       << "O servidor de correio recusou o utilizador ou a password da conta de "
+                                          "e-mail.\nResposta do servidor: 535 5.7.8 Utilizador ou senha errados";
+        QTest::newRow("recipient refused")
+            << refusing << QString()
+            << "O servidor de correio recusou o destinatário.\nResposta do servidor: 550 5.1.1 Mailbox unavailable";
+        QTest::newRow("unknown host") << SmtpServer::Options {} << QStringLiteral("smtp.clinica.invalid")
+                                      << "O endereço do servidor de correio não foi encontrado (smtp.clinica.invalid).";
+    }
+    void testSendFailures()
+    {
+        QFETCH(SmtpServer::Options, options);
+        QFETCH(QString, host);
+        QFETCH(QString, error);
+        SmtpServer server(options);
+        QVERIFY(server.started());
+        k.setUp(server, QString(), imagem(QStringLiteral("1")));
+        if (!host.isEmpty()) {
+            k.db().execute(QStringLiteral("update email_utilizador set host = ?"), { host });
+            Fnewsletter->Qemail_utilizador->refresh();
+        }
+        script->expect(BoxKind::Input, QStringLiteral("E-mail"), true, QStringLiteral("teste@exemplo.pt"));
+        script->expect(BoxKind::Error, error);
+        Fnewsletter->cxButton13->click();
+        QVERIFY(server.messages().isEmpty());
+        QVERIFY(Fnewsletter->cxButton13->isEnabled());
     }
 
     // The preview writes the page file without the removal row and shows it.

@@ -75,7 +75,7 @@ private Q_SLOTS:
         const QString error = failure([&] {
             run.send(composed(), { { "a@x.pt" }, { "b@x.pt", "b2@x.pt" }, { "c@x.pt" }, { "d@x.pt" } });
         });
-        QVERIFY(error.startsWith(QStringLiteral("O servidor de correio recusou a mensagem.")));
+        QVERIFY2(error.startsWith(QStringLiteral("O servidor de correio recusou o destinatário.")), qPrintable(error));
         QCOMPARE(followed, (QList<int> { 0, 1 }));
         const auto msgs = server.messages();
         QCOMPARE(msgs.size(), 2);

@@ -402,29 +402,42 @@ private Q_SLOTS:
         QCOMPARE(gateway->requests().size(), 0);
     }
 
-    // Only the gateway's acceptance counts: an error status, a refused connection or no answer in
-    // time is told, and the dialog stays open with the message for another try.
+    // Only the gateway's acceptance counts: an error status (with the gateway's own words), an
+    // unknown address, a refused connection or no answer in time is told in Portuguese, and the
+    // dialog stays open with the message for another try. "%port" stands for the gateway's port.
     void singleSmsGatewayFailures_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("refuse");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("base"); // the gateway's address, when not the recorder's
         QTest::addColumn<QString>("reason");
-        QTest::newRow("500") << 500 << false << 0 << "O servidor de SMS recusou o pedido (resposta HTTP 500).";
-        QTest::newRow("refused") << 200 << true << 0 << "O servidor de SMS recusou a ligação.";
-        QTest::newRow("too slow") << 200 << false << 2000 << "O servidor de SMS não respondeu a tempo.";
+        QTest::newRow("500") << 500 << false << 0 << QString()
+                             << "O servidor de SMS recusou o pedido (resposta HTTP 500).\n"
+                                "Resposta do servidor: Saldo insuficiente";
+        QTest::newRow("unknown host") << 200 << false << 0 << "http://sms.gateway.invalid"
+                                      << "O endereço do servidor de SMS não foi encontrado (sms.gateway.invalid).";
+        QTest::newRow("refused") << 200 << true << 0 << QString()
+                                 << "O servidor de SMS recusou a ligação (127.0.0.1, porta %port).";
+        QTest::newRow("too slow") << 200 << false << 2000 << QString()
+                                  << "O servidor de SMS não respondeu a tempo (127.0.0.1, porta %port).";
     }
     void singleSmsGatewayFailures()
     {
         QFETCH(int, status);
         QFETCH(bool, refuse);
         QFETCH(int, delayMs);
+        QFETCH(QString, base);
         QFETCH(QString, reason);
         k.setUp();
         gateway->replyStatus = status;
         gateway->replyDelayMs = delayMs;
+        gateway->replyBody = status == 200 ? QByteArray("OK") : QByteArray("Saldo insuficiente");
         if (refuse)
             gateway->refuseConnections();
+        if (!base.isEmpty())
+            net::setSmsGatewayBase(base);
+        reason.replace(QStringLiteral("%port"), QString::number(gateway->port()));
         DialogScript boxes;
         boxes.expect(BoxKind::Warning, QStringLiteral("O Sms não foi enviado.\n") + reason);
         ModalQueue modals;
@@ -439,6 +452,7 @@ private Q_SLOTS:
                 // The gateway recovers: the same message goes out again and the dialog closes.
                 boxes.expect(BoxKind::Information, enviado);
                 gateway->replyStatus = 200;
+                gateway->replyBody = "OK";
                 click(s.Button1);
                 QTRY_VERIFY_WITH_TIMEOUT(!s.isVisible(), 5000);
             } else {
@@ -447,7 +461,7 @@ private Q_SLOTS:
         });
         QVERIFY(ui::guarded([] { clinic::PatientCardLinks::singleSms(QStringLiteral("Clínica"), QString()); }));
         QVERIFY(boxes.allAnswered());
-        QCOMPARE(gateway->requests().size(), refuse ? 0 : (status == 500 ? 2 : 1));
+        QCOMPARE(gateway->requests().size(), refuse || !base.isEmpty() ? 0 : (status == 500 ? 2 : 1));
     }
 
     // A press while the reply is awaited sends nothing more; a reply after the dialog closed
@@ -827,10 +841,10 @@ private Q_SLOTS:
         QTest::newRow("second batch fails")
             << QList<int> { 200, 500, 200 } << false << int(BoxKind::Warning)
             << "Atenção: falharam 1 de 3 envios (25 destinatários não receberam o Sms).\n"
-               "O servidor de SMS recusou o pedido (resposta HTTP 500).";
+               "O servidor de SMS recusou o pedido (resposta HTTP 500).\nResposta do servidor: Limite excedido";
         QTest::newRow("gateway down") << QList<int> {} << true << int(BoxKind::Warning)
                                       << "Atenção: falharam 3 de 3 envios (60 destinatários não receberam o Sms).\n"
-                                         "O servidor de SMS recusou a ligação.";
+                                         "O servidor de SMS recusou a ligação (127.0.0.1, porta %port).";
     }
     void campaignRun()
     {
@@ -843,8 +857,10 @@ private Q_SLOTS:
             Clinic::campaign(c, "Primavera", "Promoção #1 & #2", {}, {}, {}, {}, 1, QDate(2031, 3, 5), QTime(9, 7, 30));
         });
         gateway->replyStatuses = statuses;
+        gateway->replyBody = "Limite excedido";
         if (refuse)
             gateway->refuseConnections();
+        message.replace(QStringLiteral("%port"), QString::number(gateway->port()));
         TFsms* w = k.openCampaigns();
         QVERIFY(w);
         w->pauseMs = 20;

@@ -15,6 +15,8 @@
 
 using testing::SmtpServer;
 
+Q_DECLARE_METATYPE(SmtpServer::Options)
+
 namespace
 {
 
@@ -255,39 +257,78 @@ private Q_SLOTS:
         }
     }
 
-    // Credentials never reach a text, so the server's and the library's own words stay whole: a
-    // one-letter password or login is not blotted out of them, and no address carries a login.
-    void errorsKeepTheirTextAndNoSecret_data()
+    // Each failure is told by a Portuguese sentence for its kind, then the server's own reply
+    // line whole, or the library's reason where the server said nothing. Credentials never reach
+    // a text, so nothing needs blotting out of those words, even a one-letter password or login,
+    // and no address carries a login. "%port" stands for the server's port.
+    void failuresTellTheirKind_data()
     {
-        QTest::addColumn<bool>("guarded");
-        QTest::addColumn<bool>("secure");
+        QTest::addColumn<SmtpServer::Options>("options");
         QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // 0: the server's
+        QTest::addColumn<bool>("secure");
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("then"); // what the following lines hold
         const QString local = QStringLiteral("127.0.0.1");
-        QTest::newRow("STARTTLS refused") << false << true << local << QStringLiteral("u") << QStringLiteral("p")
-                                          << QStringLiteral("STARTTLS not supported");
-        QTest::newRow("login refused") << true << false << local << QStringLiteral("a") << QStringLiteral("e")
-                                       << QStringLiteral("Login denied");
+        const SmtpServer::Options open;
+        SmtpServer::Options guarded { {}, {}, QStringLiteral("clinica"), QStringLiteral("segredo"), {} };
+        guarded.loginReply = QStringLiteral("535 5.7.8 Utilizador ou senha errados");
+        SmtpServer::Options refusing { {}, {}, {}, {}, { QStringLiteral("ana@example.pt") } };
+        refusing.rejectReply = QStringLiteral("550 5.1.1 Mailbox unavailable");
+        const SmtpServer::Options untrusted { certDir_.path() + QStringLiteral("/other/cert.pem"),
+            certDir_.path() + QStringLiteral("/other/key.pem"), {}, {}, {} };
+
+        QTest::newRow("unknown host") << open << QStringLiteral("smtp.clinica.invalid") << 0 << false << QString()
+                                      << QString()
+                                      << "O endereço do servidor de correio não foi encontrado (smtp.clinica.invalid)."
+                                      << QString();
+        QTest::newRow("closed port") << open << local << 1 << false << QString() << QString()
+                                     << "O servidor de correio recusou a ligação (127.0.0.1, porta 1)." << QString();
+        QTest::newRow("login refused") << guarded << local << 0 << false << QStringLiteral("ana.user")
+                                       << QStringLiteral("palavra-passe")
+                                       << "O servidor de correio recusou o utilizador ou a password da conta de e-mail."
+                                       << "Resposta do servidor: 535 5.7.8 Utilizador ou senha errados";
+        QTest::newRow("one-letter login refused")
+            << guarded << local << 0 << false << QStringLiteral("a") << QStringLiteral("e")
+            << "O servidor de correio recusou o utilizador ou a password da conta de e-mail."
+            << "Resposta do servidor: 535 5.7.8 Utilizador ou senha errados";
+        QTest::newRow("no login where one is required")
+            << guarded << local << 0 << false << QString() << QString()
+            << "O servidor de correio exige o utilizador e a password da conta de e-mail."
+            << "Resposta do servidor: 530 5.7.0 Authentication required";
+        QTest::newRow("recipient refused") << refusing << local << 0 << false << QString() << QString()
+                                           << "O servidor de correio recusou o destinatário."
+                                           << "Resposta do servidor: 550 5.1.1 Mailbox unavailable";
+        QTest::newRow("STARTTLS not offered")
+            << open << local << 0 << true << QStringLiteral("u") << QStringLiteral("p")
+            << "O servidor de correio não oferece ligação segura (STARTTLS)."
+            << "Detalhe técnico: STARTTLS not supported.";
+        QTest::newRow("certificate not trusted")
+            << untrusted << local << 0 << true << QStringLiteral("ana.user") << QStringLiteral("palavra-passe")
+            << "O certificado do servidor de correio não pôde ser verificado."
+            << "Detalhe técnico: SSL certificate problem: self-signed certificate";
         QTest::newRow("login in the host")
-            << false << false << QStringLiteral("u:p@127.0.0.1") << QStringLiteral("u") << QStringLiteral("p")
-            << QStringLiteral("O endereço do servidor de correio não é válido.");
+            << open << QStringLiteral("u:p@127.0.0.1") << 0 << false << QStringLiteral("u") << QStringLiteral("p")
+            << "O endereço do servidor de correio não é válido." << QString();
     }
-    void errorsKeepTheirTextAndNoSecret()
+    void failuresTellTheirKind()
     {
-        QFETCH(bool, guarded);
-        QFETCH(bool, secure);
+        QFETCH(SmtpServer::Options, options);
         QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(bool, secure);
         QFETCH(QString, login);
         QFETCH(QString, password);
-        QFETCH(QString, expected);
-        SmtpServer server(guarded
-                ? SmtpServer::Options { {}, {}, QStringLiteral("clinica"), QStringLiteral("segredo"), {} }
-                : SmtpServer::Options {});
+        QFETCH(QString, sentence);
+        QFETCH(QString, then);
+        SmtpServer server(options);
         QVERIFY(server.started());
         auto s = settingsFor(server);
         s.host = host;
+        if (port)
+            s.port = port;
         s.secure = secure;
         s.login = login;
         s.password = password;
@@ -295,32 +336,18 @@ private Q_SLOTS:
         m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("x") };
         net::SmtpClient client(s);
         const QString error = sendError(client, m);
-        QVERIFY2(error.contains(expected), qPrintable(error));
+        QCOMPARE(error.section(QLatin1Char('\n'), 0, 0), sentence);
+        QCOMPARE(error.section(QLatin1Char('\n'), 1), then);
         QVERIFY2(!error.contains(QLatin1Char('*')), qPrintable(error));
         QVERIFY2(!error.contains(QLatin1Char('@')) && !error.contains(QStringLiteral("://")), qPrintable(error));
+        if (login.size() > 1)
+            QVERIFY2(!error.contains(login) && !error.contains(password), qPrintable(error));
         QVERIFY(server.messages().isEmpty());
     }
 
-    // A refused recipient fails that message with the server's reply; a dead port fails at once.
-    void failuresAreClearErrors()
+    void missingAttachmentIsRefused()
     {
-        SmtpServer server({ {}, {}, {}, {}, { QStringLiteral("recusado@example.pt") } });
-        QVERIFY(server.started());
         net::MailMessage m = sample();
-        m.to = { QStringLiteral("recusado@example.pt") };
-        m.parts << net::MailMessage::Part { QStringLiteral("text/plain"), QStringLiteral("x") };
-        net::SmtpClient client(settingsFor(server));
-        const QString refused = sendError(client, m);
-        QVERIFY2(refused.startsWith(QStringLiteral("O servidor de correio recusou a mensagem.")), qPrintable(refused));
-        QVERIFY(refused.contains(QStringLiteral("550")));
-        QVERIFY(server.messages().isEmpty());
-
-        net::SmtpClient::Settings dead;
-        dead.host = QStringLiteral("127.0.0.1");
-        dead.port = 1; // nothing listens there
-        net::SmtpClient nobody(dead);
-        QVERIFY(sendError(nobody, m).startsWith(QStringLiteral("Não foi possível ligar ao servidor de correio")));
-
         m.attachmentPath = QStringLiteral("/nao/existe.pdf");
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, net::buildMessage(m));
     }

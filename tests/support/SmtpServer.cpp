@@ -21,6 +21,10 @@ SmtpServer::SmtpServer(const Options& o)
         args << QStringLiteral("--auth") << o.login + QLatin1Char(':') + o.password;
     for (const QString& r : o.reject)
         args << QStringLiteral("--reject") << r;
+    if (!o.rejectReply.isEmpty())
+        args << QStringLiteral("--reject-reply") << o.rejectReply;
+    if (!o.loginReply.isEmpty())
+        args << QStringLiteral("--auth-reply") << o.loginReply;
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("/usr/bin/python3"), args);
     if (!process_.waitForStarted(10000))

@@ -20,6 +20,8 @@ public:
         QString certFile, keyFile; // STARTTLS required when set
         QString login, password; // login required when set
         QStringList reject; // recipients refused with 550
+        QString rejectReply; // the reply line refusing them, when not the usual one
+        QString loginReply; // the reply line refusing a login, when not the usual one
     };
 
     explicit SmtpServer(const Options& options = {});

@@ -28,14 +28,15 @@ def free_port():
 
 
 class Handler:
-    def __init__(self, out, reject, discard):
+    def __init__(self, out, reject, reject_reply, discard):
         self.out = out
         self.reject = set(reject)
+        self.reject_reply = reject_reply
         self.discard = discard
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if address in self.reject:
-            return "550 5.1.1 Recipient refused"
+            return self.reject_reply
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -78,7 +79,9 @@ def main():
     ap.add_argument("--cert")
     ap.add_argument("--key")
     ap.add_argument("--auth", help="user:password; login then required")
+    ap.add_argument("--auth-reply", help="reply line to a refused login")
     ap.add_argument("--reject", action="append", default=[])
+    ap.add_argument("--reject-reply", default="550 5.1.1 Recipient refused", help="reply line to a refused recipient")
     ap.add_argument("--discard", action="store_true", help="accept and record nothing (benchmarks)")
     a = ap.parse_args()
     # Refused handshakes and logins are what some tests expect: keep them off the test output.
@@ -95,12 +98,15 @@ def main():
 
         def authenticator(server, session, envelope, mechanism, data):
             ok = isinstance(data, LoginPassword) and data.login.decode() == user and data.password.decode() == password
-            return AuthResult(success=ok, handled=False, auth_data=data if ok else None)
+            return AuthResult(
+                success=ok, handled=False, auth_data=data if ok else None, message=None if ok else a.auth_reply
+            )
 
         kwargs.update(authenticator=authenticator, auth_required=True, auth_require_tls=bool(a.cert))
 
     port = free_port()
-    controller = Controller(Handler(a.out, a.reject, a.discard), hostname="127.0.0.1", port=port, **kwargs)
+    handler = Handler(a.out, a.reject, a.reject_reply, a.discard)
+    controller = Controller(handler, hostname="127.0.0.1", port=port, **kwargs)
     controller.start()
     print(port, flush=True)
     sys.stdin.read()
