@@ -544,9 +544,9 @@ void DBGrid::groupBy(int column)
         return;
     QVector<int> levels = groups_->levels();
     levels << column;
-    groups_->setLevels(levels);
+    if (!groups_->setLevels(levels))
+        return;
     followDataset(true); // the current record stays in sight
-    groupBox_->update();
 }
 
 void DBGrid::ungroup(int column)
@@ -555,9 +555,9 @@ void DBGrid::ungroup(int column)
         return;
     QVector<int> levels = groups_->levels();
     levels.removeAll(column);
-    groups_->setLevels(levels);
+    if (!groups_->setLevels(levels))
+        return;
     followDataset(true);
-    groupBox_->update();
 }
 
 void DBGrid::setColumnGroupSum(int column, bool on)
@@ -615,6 +615,8 @@ void DBGrid::placeSpans()
 
 void DBGrid::groupsChanged()
 {
+    if (groupBox_)
+        groupBox_->update(); // the levels may have changed with the rows
     if (groups_)
         clearSpans();
     applyColumns();

@@ -1,6 +1,8 @@
 // The holidays editor TFferiados and the cancelled-bookings list TFagendamento_anulado, opened from
-// the agenda's buttons on the real database; the cancelled bookings grouped by their columns.
+// the agenda's buttons on the real database; the cancelled bookings grouped by their columns, also
+// across a server stopped and started again.
 #include "AgendaFixture.h"
+#include "PrivateServer.h"
 #include "Uagendamento_anulado.h"
 #include "Uferiados.h"
 #include "ui/DBGrid.h"
@@ -94,6 +96,19 @@ QStringList shownRows(ui::DBGrid* grid)
         out << (groups->isGroupRow(r) ? groups->groupText(groups->groupAt(r))
                                       : grid->displayText(grid->datasetRow(r), titulo));
     return out;
+}
+
+// Cancelled bookings (300: more than the cursor reads at first), "T1".."T300" by id, the
+// professional in turn Marta, Rui D'Almeida, Ana Sá and the user Ana Sá or Marta in turn.
+void addCancelledBookings(db::Connection& c, int count = 300)
+{
+    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                             "insert into agendamentos_anulados (id, datahora_inicio, titulo, resource_id, utilizador) "
+                             "values (0, dateadd(:i minute to timestamp '2030-01-07 09:00'), 'T' || :i, "
+                             "decode(mod(:i, 3), 1, 'Marta', 2, 'Rui D''Almeida', 'Ana Sá'), "
+                             "trim(iif(mod(:i, 2) = 1, 'Ana Sá', 'Marta'))); "
+                             "i = i + 1; end end")
+                  .arg(count));
 }
 
 void clickRow(ui::DBGrid* grid, int row)
@@ -345,19 +360,12 @@ private Q_SLOTS:
         QVERIFY(boxes.allAnswered());
     }
 
-    // 300 cancelled bookings (more than the cursor reads at first), "T1".."T300" by id, the
-    // professional in turn Marta, Rui D'Almeida, Ana Sá and the user Ana Sá or Marta in turn; grouped
-    // by dragging headers into the box, one level and then two, expanded and collapsed with the
-    // mouse and the keys, the focus and the current record following each other.
+    // The 300 cancelled bookings grouped by dragging headers into the box, one level and then two,
+    // expanded and collapsed with the mouse and the keys, the focus and the current record
+    // following each other.
     void cancelledBookingsGrouped()
     {
-        clinic.db().execute(QStringLiteral(
-            "execute block as declare i integer = 1; begin while (i <= 300) do begin "
-            "insert into agendamentos_anulados (id, datahora_inicio, titulo, resource_id, utilizador) values "
-            "(0, dateadd(:i minute to timestamp '2030-01-07 09:00'), 'T' || :i, "
-            "decode(mod(:i, 3), 1, 'Marta', 2, 'Rui D''Almeida', 'Ana Sá'), "
-            "trim(iif(mod(:i, 2) = 1, 'Ana Sá', 'Marta'))); "
-            "i = i + 1; end end"));
+        addCancelledBookings(clinic.db());
         db::Query* q = Fcrm->Qagendamentos_anulados;
         q->close();
         q->open();
@@ -434,6 +442,66 @@ private Q_SLOTS:
         // Read-only as before.
         for (int r = 0; r < g->model()->rowCount(); ++r)
             QVERIFY(!(g->model()->flags(g->model()->index(r, 3)) & Qt::ItemIsEditable));
+    }
+
+    // The connection lost before every cancelled booking was read: grouping says why and leaves the
+    // rows ungrouped rather than counting the rows held as the whole; once the server is back,
+    // grouping reads the rest and counts right.
+    void groupingAcrossAServerRestart()
+    {
+        addCancelledBookings(clinic.db(), 3000); // more than the client holds ahead of the cursor
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-anulados"));
+        QVERIFY(server.start());
+        clinic.db().disconnect();
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        db::Query* q = Fcrm->Qagendamentos_anulados;
+        q->close();
+        q->open(); // through the server
+        QCOMPARE(q->rowCount(), int(db::Query::fetchBatch));
+        TFagendamento_anulado w;
+        activate(&w);
+        ui::DBGrid* g = w.cxGrid1DBTableView1;
+        const int tecnico = g->columnOf(QStringLiteral("RESOURCE_ID"));
+        server.stop();
+
+        const QString unreachable = QStringLiteral("Não foi possível comunicar com o servidor da base de dados. "
+                                                   "Verifique se o servidor está ligado e a rede a funcionar e tente "
+                                                   "de novo.");
+        // Scrolled to the end of what the client had received, and on: each read that fails says so.
+        DialogScript boxes;
+        boxes.setLenient(true);
+        for (int before = -1; before != q->rowCount();) {
+            before = q->rowCount();
+            g->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!boxes.shown().isEmpty());
+        QCOMPARE(boxes.texts().filter(unreachable).size(), boxes.shown().size());
+        const int held = q->rowCount();
+        QVERIFY(held < 3000);
+        boxes.setLenient(false);
+
+        boxes.clear();
+        boxes.expect(BoxKind::Error,
+            QStringLiteral("A grelha não foi agrupada porque não foi possível ler todos os registos. ") + unreachable);
+        QVERIFY(testing::groupByHeader(g, tecnico));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.allAnswered());
+        QVERIFY2(boxes.shown().first().detail.contains(QStringLiteral("Unable to complete network request")),
+            qPrintable(boxes.shown().first().detail));
+        QCOMPARE(g->groupColumns(), QVector<int> {});
+        QCOMPARE(g->groupByBox()->text(), ui::GroupBox::hint());
+        QCOMPARE(g->model()->rowCount(), held);
+        QCOMPARE(g->groupModel()->groupCount(), 0);
+
+        QVERIFY(server.start());
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        boxes.clear();
+        QVERIFY(testing::groupByHeader(g, tecnico));
+        QCOMPARE(q->rowCount(), 3000);
+        QCOMPARE(shownRows(g).filter(QStringLiteral("Técnico:")),
+            (QStringList { "Técnico: Ana Sá (1000)", "Técnico: Marta (1000)", "Técnico: Rui D'Almeida (1000)" }));
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     // Grids that have no group-by box show none and keep their rows one for one.
