@@ -869,12 +869,45 @@ bool DBGrid::searchFor(const QString& typed)
     return false;
 }
 
+// Group rows open and close as in a tree: Right opens a closed group, then goes to its first line;
+// Left closes an open group, then goes up to the group that holds the line.
+bool DBGrid::groupKey(int key)
+{
+    if (!groups_ || !groups_->grouped())
+        return false;
+    const int line = currentIndex().row();
+    const int group = groups_->groupAt(line);
+    if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
+        if (group >= 0)
+            setGroupExpanded(line, key == Qt::Key_Plus);
+        return group >= 0;
+    }
+    if (key == Qt::Key_Right && group >= 0) {
+        if (!groups_->isExpanded(group))
+            setGroupExpanded(line, true);
+        else // the first line of an open group is its own
+            setCurrentIndex(model()->index(line + 1, currentIndex().column()));
+        return true;
+    }
+    if (key == Qt::Key_Left && line >= 0) {
+        if (group >= 0 && groups_->isExpanded(group)) {
+            setGroupExpanded(line, false);
+        } else {
+            const int up = groups_->parentLine(line);
+            if (up < 0)
+                return group >= 0; // an outermost group has nowhere to go
+            setCurrentIndex(model()->index(up, currentIndex().column()));
+        }
+        return true;
+    }
+    return false;
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     Q_EMIT keyPressed(e->key(), e->modifiers());
-    if (groups_ && groups_->isGroupRow(currentIndex().row())
-        && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus)) {
-        setGroupExpanded(currentIndex().row(), e->key() == Qt::Key_Plus);
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && groupKey(e->key())) {
         e->accept();
         return;
     }
@@ -882,7 +915,6 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
     const bool cellEditable = cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable);
     if (incremental_ && !cellEditable && state() != EditingState) {
         const QString t = e->text();
-        const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (lastKey_.isValid() && lastKey_.elapsed() > 1500)
             search_.clear();
         if (plain && e->key() == Qt::Key_Backspace && !search_.isEmpty()) {

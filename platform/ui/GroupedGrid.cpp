@@ -426,6 +426,14 @@ int GroupModel::lineOfGroup(int group) const
     return lineOfGroup_.value(group, -1);
 }
 
+int GroupModel::parentLine(int line) const
+{
+    if (!grouped() || line < 0 || line >= lines_.size())
+        return -1;
+    const Line& l = lines_[line];
+    return lineOfGroup(l.dataRow >= 0 ? l.group : groups_[l.group].parent);
+}
+
 QString GroupModel::groupValueText(int group) const
 {
     const Group& g = groups_[group];
@@ -513,10 +521,9 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return QBrush(Qt::black);
     case Qt::FontRole: {
+        // Bold whatever style its first row has: without a font of its own, the grid's font in bold.
         const QVariant font = source_->data(source_->index(g.firstRow, col), Qt::FontRole);
-        if (!font.isValid())
-            return {};
-        QFont f = font.value<QFont>();
+        QFont f = font.isValid() ? font.value<QFont>() : QFont();
         f.setBold(true);
         return f;
     }

@@ -51,6 +51,8 @@ public:
     bool isGroupRow(int line) const;
     int groupAt(int line) const; // the group of a group row, -1 otherwise
     int lineOfGroup(int group) const; // -1 when hidden
+    // The group row above a line: a data row's own group, a group's parent; -1 at the top.
+    int parentLine(int line) const;
 
     int groupCount() const { return int(groups_.size()); }
     int groupLevel(int group) const { return groups_[group].level; }

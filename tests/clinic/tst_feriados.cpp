@@ -111,6 +111,11 @@ void addCancelledBookings(db::Connection& c, int count = 300)
                   .arg(count));
 }
 
+bool bold(ui::DBGrid* grid, int row)
+{
+    return grid->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
+}
+
 void clickRow(ui::DBGrid* grid, int row)
 {
     const QModelIndex idx = grid->model()->index(row, 0);
@@ -362,7 +367,7 @@ private Q_SLOTS:
 
     // The 300 cancelled bookings grouped by dragging headers into the box, one level and then two,
     // expanded and collapsed with the mouse and the keys, the focus and the current record
-    // following each other.
+    // following each other; group rows in bold, also the one whose first row is the current one.
     void cancelledBookingsGrouped()
     {
         addCancelledBookings(clinic.db());
@@ -389,6 +394,9 @@ private Q_SLOTS:
         QCOMPARE(shownRows(g), expected);
         QCOMPARE(g->currentIndex().row(), 2);
         QCOMPARE(q->currentRow(), 0);
+        for (int r : { 0, 1, 102 })
+            QVERIFY2(bold(g, r), qPrintable(shownRows(g).value(r)));
+        QVERIFY(!bold(g, 2));
 
         // A click opens Ana Sá's group and focuses its row; the record does not move.
         clickRow(g, 0);
@@ -414,6 +422,23 @@ private Q_SLOTS:
         QTest::keyClick(g, Qt::Key_Minus);
         QCOMPARE(g->model()->rowCount(), 203);
         QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T5"));
+        // Right and Left as in a tree: Right opens the group, then goes to its first row; Left goes
+        // back up to the group row, then closes it; an outermost closed group stays where it is.
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->model()->rowCount(), 303);
+        QCOMPARE(g->currentIndex().row(), rui);
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->currentIndex().row(), rui + 1);
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T2"));
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->currentIndex().row(), rui);
+        QCOMPARE(g->model()->rowCount(), 303);
+        for (int closed : { 203, 203 }) {
+            QTest::keyClick(g, Qt::Key_Left);
+            QCOMPARE(g->model()->rowCount(), closed);
+            QCOMPARE(g->currentIndex().row(), rui);
+        }
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T2"));
 
         // A second level: the user under each professional, rows in the dataset's order.
         QVERIFY(testing::groupByHeader(g, g->columnOf(QStringLiteral("UTILIZADOR"))));
@@ -429,6 +454,15 @@ private Q_SLOTS:
         QCOMPARE(all.indexOf(QStringLiteral("Técnico: Marta (100)")), 103);
         // Focus on a record of the second level and back from the dataset.
         g->setCurrentIndex(g->model()->index(second + 2, 0));
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T12"));
+        // Left on an inner group: closed, then up to the professional's; Right back into his first.
+        g->setCurrentIndex(g->model()->index(second, 0));
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->model()->rowCount(), 3 + 6 + 250);
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->currentIndex().row(), 0);
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(shownRows(g).value(g->currentIndex().row()), QStringLiteral("Utilizador: Ana Sá (50)"));
         QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T12"));
         q->setRecNo(300);
         QCOMPARE(shownRows(g).value(g->currentIndex().row()), QStringLiteral("T300"));
