@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace ui
 {
@@ -903,6 +904,24 @@ bool DBGrid::groupKey(int key)
     return false;
 }
 
+// A list read on demand reads on when the wheel or a key goes past the last line it holds, also
+// where the view has nowhere left to scroll (as after a read that failed at the end).
+void DBGrid::readOnAtEnd()
+{
+    QAbstractItemModel* m = model();
+    if (m->canFetchMore({}))
+        m->fetchMore({});
+}
+
+void DBGrid::wheelEvent(QWheelEvent* e)
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTableView::wheelEvent(e);
+    if (atEnd && e->angleDelta().y() < 0)
+        readOnAtEnd();
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     Q_EMIT keyPressed(e->key(), e->modifiers());
@@ -911,6 +930,8 @@ void DBGrid::keyPressEvent(QKeyEvent* e)
         e->accept();
         return;
     }
+    if ((e->key() == Qt::Key_Down || e->key() == Qt::Key_PageDown) && currentIndex().row() == model()->rowCount() - 1)
+        readOnAtEnd(); // the key then moves on to what came
     const QModelIndex cur = currentIndex();
     const bool cellEditable = cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable);
     if (incremental_ && !cellEditable && state() != EditingState) {

@@ -192,6 +192,7 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
@@ -207,6 +208,7 @@ private:
     void applyColumns();
     bool searchFor(const QString& text);
     bool groupKey(int key);
+    void readOnAtEnd();
     QueryModel* model_;
     bool incremental_ = false;
     QString search_;
