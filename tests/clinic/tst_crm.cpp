@@ -1122,6 +1122,55 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), every.size());
     }
 
+    // The server down when the list opens the card: one box for the one failure, however it is
+    // opened, also once the card is the active window.
+    void cardWithTheServerDown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("side bar") << "side bar";
+        QTest::newRow("edit") << "edit";
+    }
+    void cardWithTheServerDown()
+    {
+        QFETCH(QString, how);
+        start();
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-card"));
+        QVERIFY(listThroughServer(server));
+        server.stop();
+
+        DialogScript boxes;
+        boxes.setLenient(true);
+        QStringList whileOpen;
+        testing::ModalQueue modal;
+        modal.push([&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            [&] { QVERIFY(QTest::qWaitForWindowActive(&d)); }();
+            QCoreApplication::processEvents();
+            whileOpen = boxes.texts();
+            Fcrm->Qcrm->cancel(); // closes without the question
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        auto* grid = Fcrm->cxGrid1DBTableView1;
+        if (how == "double click") {
+            const QRect cell = grid->visualRect(grid->model()->index(Fcrm->Qcrm->recNo() - 1, 1));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        } else if (how == "Enter") {
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else if (how == "side bar") {
+            Fpai->Barra_menusItemClick(2);
+        } else {
+            click(Fcrm->cxButton3);
+        }
+        QVERIFY(modal.empty());
+        QCOMPARE(whileOpen.size(), 1);
+        QVERIFY2(whileOpen[0].startsWith(QStringLiteral("Não foi possível comunicar com o servidor")),
+            qPrintable(whileOpen[0]));
+    }
+
     // What needs every patient reads the rest first: the export, the last-row picture and the
     // grid's typed search.
     void longListWholeWhereNeeded()
