@@ -814,25 +814,43 @@ void TFpaciente::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    ui::guarded([this] { FormShow(); });
-    ui::guarded([this] { FormActivate(); });
+    // One failure, one box: when the showing could not read (the server down), the activation's
+    // read fails the same way.
+    if (ui::guarded([this] { FormShow(); }))
+        ui::guarded([this] { FormActivate(); });
+    else
+        activateQuietly();
 }
 
 void TFpaciente::changeEvent(QEvent* e)
 {
     QDialog::changeEvent(e);
     if (e->type() == QEvent::ActivationChange && isActiveWindow())
-        ui::guarded([this] { FormActivate(); });
+        activateQuietly();
+}
+
+// The bookings list is closed here only after a read that failed and said so (the showing, a move
+// of the patient, a refresh): reading it again on activation says nothing more, or the closing of
+// each box, which activates the card again, would bring up the next.
+void TFpaciente::activateQuietly()
+{
+    ui::guarded([this] {
+        try {
+            FormActivate();
+        } catch (const db::DbError&) {
+        }
+    });
 }
 
 void TFpaciente::FormShow()
 {
-    Qanexos->open();
-    Qutilizador->open();
-    cxGrid1DBTableView1->queryModel()->columnsChanged(); // the professional names are there now
+    // The tabs the user may see are set before anything is read: a read that fails leaves none open.
     const bool history = historyAllowed();
     cxPageControl1->setTabVisible(0, history);
     cxPageControl1->setCurrentIndex(history ? 0 : 1);
+    Qanexos->open();
+    Qutilizador->open();
+    cxGrid1DBTableView1->queryModel()->columnsChanged(); // the professional names are there now
     Button1Click(logConsulta);
 }
 

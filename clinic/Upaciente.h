@@ -202,6 +202,7 @@ protected:
 private:
     void buildUi();
     void connectHandlers();
+    void activateQuietly();
     bool fromBookingDialog() const;
     bool historyAllowed() const;
     void navigate(void (db::Query::*move)());

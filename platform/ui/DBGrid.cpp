@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 namespace ui
 {
@@ -544,9 +545,9 @@ void DBGrid::groupBy(int column)
         return;
     QVector<int> levels = groups_->levels();
     levels << column;
-    groups_->setLevels(levels);
+    if (!groups_->setLevels(levels))
+        return;
     followDataset(true); // the current record stays in sight
-    groupBox_->update();
 }
 
 void DBGrid::ungroup(int column)
@@ -555,9 +556,9 @@ void DBGrid::ungroup(int column)
         return;
     QVector<int> levels = groups_->levels();
     levels.removeAll(column);
-    groups_->setLevels(levels);
+    if (!groups_->setLevels(levels))
+        return;
     followDataset(true);
-    groupBox_->update();
 }
 
 void DBGrid::setColumnGroupSum(int column, bool on)
@@ -615,6 +616,8 @@ void DBGrid::placeSpans()
 
 void DBGrid::groupsChanged()
 {
+    if (groupBox_)
+        groupBox_->update(); // the levels may have changed with the rows
     if (groups_)
         clearSpans();
     applyColumns();
@@ -867,20 +870,72 @@ bool DBGrid::searchFor(const QString& typed)
     return false;
 }
 
+// Group rows open and close as in a tree: Right opens a closed group, then goes to its first line;
+// Left closes an open group, then goes up to the group that holds the line.
+bool DBGrid::groupKey(int key)
+{
+    if (!groups_ || !groups_->grouped())
+        return false;
+    const int line = currentIndex().row();
+    const int group = groups_->groupAt(line);
+    if (key == Qt::Key_Plus || key == Qt::Key_Minus) {
+        if (group >= 0)
+            setGroupExpanded(line, key == Qt::Key_Plus);
+        return group >= 0;
+    }
+    if (key == Qt::Key_Right && group >= 0) {
+        if (!groups_->isExpanded(group))
+            setGroupExpanded(line, true);
+        else // the first line of an open group is its own
+            setCurrentIndex(model()->index(line + 1, currentIndex().column()));
+        return true;
+    }
+    if (key == Qt::Key_Left && line >= 0) {
+        if (group >= 0 && groups_->isExpanded(group)) {
+            setGroupExpanded(line, false);
+        } else {
+            const int up = groups_->parentLine(line);
+            if (up < 0)
+                return group >= 0; // an outermost group has nowhere to go
+            setCurrentIndex(model()->index(up, currentIndex().column()));
+        }
+        return true;
+    }
+    return false;
+}
+
+// A list read on demand reads on when the wheel or a key goes past the last line it holds, also
+// where the view has nowhere left to scroll (as after a read that failed at the end).
+void DBGrid::readOnAtEnd()
+{
+    QAbstractItemModel* m = model();
+    if (m->canFetchMore({}))
+        m->fetchMore({});
+}
+
+void DBGrid::wheelEvent(QWheelEvent* e)
+{
+    const QScrollBar* bar = verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    QTableView::wheelEvent(e);
+    if (atEnd && e->angleDelta().y() < 0)
+        readOnAtEnd();
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     Q_EMIT keyPressed(e->key(), e->modifiers());
-    if (groups_ && groups_->isGroupRow(currentIndex().row())
-        && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Minus)) {
-        setGroupExpanded(currentIndex().row(), e->key() == Qt::Key_Plus);
+    const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plain && groupKey(e->key())) {
         e->accept();
         return;
     }
+    if ((e->key() == Qt::Key_Down || e->key() == Qt::Key_PageDown) && currentIndex().row() == model()->rowCount() - 1)
+        readOnAtEnd(); // the key then moves on to what came
     const QModelIndex cur = currentIndex();
     const bool cellEditable = cur.isValid() && (model_->flags(cur) & Qt::ItemIsEditable);
     if (incremental_ && !cellEditable && state() != EditingState) {
         const QString t = e->text();
-        const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (lastKey_.isValid() && lastKey_.elapsed() > 1500)
             search_.clear();
         if (plain && e->key() == Qt::Key_Backspace && !search_.isEmpty()) {

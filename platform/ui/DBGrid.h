@@ -140,7 +140,7 @@ public:
     // Grouping, switched on per grid: the group-by box above the headers, into which the user drags
     // headers (one level per header, in the order dropped) and out of which he drags them back.
     // Group rows show the column's caption, the value and the row count, and expand and collapse
-    // (click, + and - keys). Off, the grid shows the dataset's rows one for one.
+    // (click, + and - keys, Right and Left as in a tree). Off, the grid shows the dataset's rows one for one.
     void setGroupByBox(bool on);
     bool hasGroupByBox() const { return groupBox_ != nullptr; }
     GroupBox* groupByBox() const { return groupBox_; }
@@ -192,6 +192,7 @@ protected:
     void updateGeometries() override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
 
@@ -206,6 +207,8 @@ private:
     void dropEditor();
     void applyColumns();
     bool searchFor(const QString& text);
+    bool groupKey(int key);
+    void readOnAtEnd();
     QueryModel* model_;
     bool incremental_ = false;
     QString search_;

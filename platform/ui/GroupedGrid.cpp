@@ -61,6 +61,11 @@ int compareValues(const QVariant& a, const QString& af, const QVariant& b, const
     return folded ? folded : a.toString().compare(b.toString());
 }
 
+QString notGrouped()
+{
+    return QStringLiteral("A grelha não foi agrupada porque não foi possível ler todos os registos.");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- GroupModel
@@ -121,14 +126,33 @@ void GroupModel::sourceReset()
     endResetModel();
 }
 
-void GroupModel::setLevels(const QVector<int>& columns)
+std::exception_ptr GroupModel::readRest()
 {
+    db::Query* q = source_->dataset();
+    if (!q || q->allFetched())
+        return {};
+    try {
+        q->fetchAll();
+        return {};
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+bool GroupModel::setLevels(const QVector<int>& columns)
+{
+    if (!columns.isEmpty())
+        if (const std::exception_ptr failed = readRest()) {
+            reportError(failed, notGrouped());
+            return false;
+        }
     beginResetModel();
     levels_ = columns;
     groups_ = {};
     expandedPaths_.clear();
     rebuild();
     endResetModel();
+    return true;
 }
 
 void GroupModel::rebuild()
@@ -149,9 +173,16 @@ void GroupModel::rebuild()
     lineOfGroup_ = {};
     leafOf_ = {};
     sumColumns_ = {};
+    // Grouped as a whole, like printing and export. A cursor read again that cannot be read to its
+    // end falls back to its rows ungrouped; the box waits until the views have their rows again.
+    if (grouped())
+        if (const std::exception_ptr failed = readRest()) {
+            levels_.clear();
+            expandedPaths_.clear();
+            QMetaObject::invokeMethod(
+                this, [failed] { reportError(failed, notGrouped()); }, Qt::QueuedConnection);
+        }
     if (grouped()) {
-        if (db::Query* q = source_->dataset())
-            guarded([q] { q->fetchAll(); }); // grouped as a whole, like printing and export
         const auto& cols = source_->columns();
         for (int c = 0; c < cols.size(); ++c)
             if (cols[c].groupSum)
@@ -395,6 +426,14 @@ int GroupModel::lineOfGroup(int group) const
     return lineOfGroup_.value(group, -1);
 }
 
+int GroupModel::parentLine(int line) const
+{
+    if (!grouped() || line < 0 || line >= lines_.size())
+        return -1;
+    const Line& l = lines_[line];
+    return lineOfGroup(l.dataRow >= 0 ? l.group : groups_[l.group].parent);
+}
+
 QString GroupModel::groupValueText(int group) const
 {
     const Group& g = groups_[group];
@@ -482,10 +521,9 @@ QVariant GroupModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
         return QBrush(Qt::black);
     case Qt::FontRole: {
+        // Bold whatever style its first row has: without a font of its own, the grid's font in bold.
         const QVariant font = source_->data(source_->index(g.firstRow, col), Qt::FontRole);
-        if (!font.isValid())
-            return {};
-        QFont f = font.value<QFont>();
+        QFont f = font.isValid() ? font.value<QFont>() : QFont();
         f.setBold(true);
         return f;
     }

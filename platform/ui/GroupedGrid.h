@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <QWidget>
+#include <exception>
 
 class QMimeData;
 
@@ -24,7 +25,8 @@ constexpr int ColumnSpanRole = Qt::UserRole + 40;
 
 // The source rows under group rows. Without levels it passes the rows through one for one (reading
 // on demand included); with levels every row is read first, rows keep their order within a group
-// and groups follow their values' order (empty values first).
+// and groups follow their values' order (empty values first). Groups never count part of the rows:
+// when the rest cannot be read the rows stay ungrouped, and the user is told why.
 class GroupModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -38,7 +40,8 @@ public:
     QueryModel* source() const { return source_; }
 
     const QVector<int>& levels() const { return levels_; } // grouped columns, outermost first
-    void setLevels(const QVector<int>& columns);
+    // False, having told the user, when the rows not read yet could not be read: nothing changes.
+    bool setLevels(const QVector<int>& columns);
     bool grouped() const { return !levels_.isEmpty(); }
 
     int dataRow(int line) const; // -1 for a group row or out of range
@@ -48,6 +51,8 @@ public:
     bool isGroupRow(int line) const;
     int groupAt(int line) const; // the group of a group row, -1 otherwise
     int lineOfGroup(int group) const; // -1 when hidden
+    // The group row above a line: a data row's own group, a group's parent; -1 at the top.
+    int parentLine(int line) const;
 
     int groupCount() const { return int(groups_.size()); }
     int groupLevel(int group) const { return groups_[group].level; }
@@ -88,6 +93,7 @@ private:
         QVector<double> sums; // per column with a group sum
     };
     void sourceReset();
+    std::exception_ptr readRest(); // what stopped the source's remaining rows being read, if anything
     void rebuild(); // groups and lines from the source rows
     void buildLevel(int parent, const QString& parentPath, const QVector<int>& rows, int level, QVector<int>& out);
     QString pathOf(int group) const; // the values' keys from the outermost level

@@ -62,8 +62,12 @@ QString messageFor(const db::DbError& e)
     return {};
 }
 
-void reportError(const std::exception_ptr& e)
+void reportError(const std::exception_ptr& e, const QString& outcome)
 {
+    // The outcome opens the box, the reason follows; the server's own text goes below as the detail.
+    auto withOutcome = [&outcome](const QString& reason) {
+        return outcome.isEmpty() ? reason : reason.isEmpty() ? outcome : outcome + QLatin1Char(' ') + reason;
+    };
     try {
         std::rethrow_exception(e);
     } catch (const db::Abort&) {
@@ -73,14 +77,18 @@ void reportError(const std::exception_ptr& e)
             return;
         }
         const QString text = messageFor(err);
-        if (text.isEmpty())
+        if (text.isEmpty() && outcome.isEmpty())
             Dialogs::error(err.message);
         else
-            Dialogs::error(text, err.message);
+            Dialogs::error(withOutcome(text), err.message);
     } catch (const std::exception& err) {
-        Dialogs::error(QString::fromUtf8(err.what()));
+        const QString what = QString::fromUtf8(err.what());
+        if (outcome.isEmpty())
+            Dialogs::error(what);
+        else
+            Dialogs::error(outcome, what);
     } catch (...) {
-        Dialogs::error(QStringLiteral("Erro desconhecido."));
+        Dialogs::error(withOutcome(QStringLiteral("Erro desconhecido.")));
     }
 }
 

@@ -12,7 +12,8 @@ namespace ui
 
 // Every entry from Qt into our code runs inside guarded(): the silent abort ends the action,
 // a database error shows its message once, and no exception crosses a Qt boundary.
-void reportError(const std::exception_ptr& e);
+// `outcome`, when given, opens the box: what did not happen because of the error.
+void reportError(const std::exception_ptr& e, const QString& outcome = {});
 // The Portuguese message for a database error staff can act on (the server unreachable, a
 // record changed on another workstation at the same moment, a read-only database, a text too
 // long); empty for the others, which show the server's own text.

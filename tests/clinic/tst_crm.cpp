@@ -13,9 +13,11 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 using namespace crmtest;
 using clinic::TFcrm;
@@ -68,6 +70,17 @@ class TestCrm : public QObject
     void start(const QString& user = QStringLiteral("Ana Sá"), const QString& pass = QStringLiteral("ana123"))
     {
         clinic_.setUp(user, pass);
+    }
+
+    // The whole list again, read through a private server as a workstation of the network reads it.
+    bool listThroughServer(testing::PrivateServer& server)
+    {
+        if (!server.start())
+            return false;
+        clinic_.db().disconnect();
+        testing::TestDb::writeIni(clinic_.workDir, server.location(clinic_.dbPath));
+        click(Fcrm->cxButton7);
+        return true;
     }
 
 private Q_SLOTS:
@@ -1032,16 +1045,21 @@ private Q_SLOTS:
     }
 
     // The server stops while the list holds its first rows: scrolling says so and keeps what is
-    // shown; once the server is back, scrolling goes on where it stopped, every patient once.
+    // shown. Once the server is back, the same gesture at the end of the list reads on from where
+    // it stopped (the view has nowhere left to scroll), and every patient is shown once.
+    void longListAcrossAServerRestart_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::newRow("mouse wheel") << "wheel";
+        QTest::newRow("Down key on the last row") << "Down";
+    }
     void longListAcrossAServerRestart()
     {
+        QFETCH(QString, gesture);
         clinic_.morePatients = 1000;
         start();
         testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-long"));
-        QVERIFY(server.start());
-        clinic_.db().disconnect();
-        testing::TestDb::writeIni(clinic_.workDir, server.location(clinic_.dbPath));
-        click(Fcrm->cxButton7); // the whole list again, through the server
+        QVERIFY(listThroughServer(server));
         db::Query* q = Fcrm->Qcrm;
         const int batch = int(db::Query::fetchBatch);
         QCOMPARE(q->rowCount(), batch);
@@ -1062,6 +1080,13 @@ private Q_SLOTS:
         QVERIFY2(
             shown[0].startsWith(QStringLiteral("Não foi possível comunicar com o servidor")), qPrintable(shown[0]));
         QVERIFY(q->active());
+        // Scrolled on until nothing more comes: the list stands at its end.
+        for (int held = -1; held != q->rowCount();) {
+            held = q->rowCount();
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(grid->verticalScrollBar()->value(), grid->verticalScrollBar()->maximum());
         // What the client had already received is shown; nothing else, nothing twice.
         QList<int> every;
         for (int n = joao; n <= int(last) + 1000; ++n)
@@ -1069,10 +1094,26 @@ private Q_SLOTS:
         const QList<int> held = Clinic::listed();
         QVERIFY(held.size() >= first.size() && held.size() < every.size());
         QCOMPARE(held, every.mid(0, held.size()));
+        if (gesture == "Down") { // gone down to the last row meanwhile
+            grid->setCurrentIndex(grid->model()->index(int(held.size()) - 1, 1));
+            QCOMPARE(q->recNo(), int(held.size()));
+            QCOMPARE(q->rowCount(), held.size());
+        }
 
         QVERIFY(server.start());
         testing::TestDb::writeIni(clinic_.workDir, server.location(clinic_.dbPath));
         shown.clear();
+        if (gesture == "wheel") {
+            const QPointF at = grid->viewport()->rect().center();
+            QWheelEvent wheel(at, grid->viewport()->mapToGlobal(at), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                Qt::NoScrollPhase, false);
+            QApplication::sendEvent(grid->viewport(), &wheel);
+        } else {
+            QTest::keyClick(grid, Qt::Key_Down);
+            QCOMPARE(q->recNo(), int(held.size()) + 1); // on the first patient read on
+        }
+        QCOMPARE(shown, QStringList {});
+        QVERIFY2(q->rowCount() > held.size(), qPrintable(QString::number(q->rowCount())));
         for (int i = 0; i < 50 && !q->allFetched(); ++i) {
             grid->scrollToBottom();
             QCoreApplication::processEvents();
@@ -1080,6 +1121,55 @@ private Q_SLOTS:
         QCOMPARE(shown, QStringList {});
         QCOMPARE(Clinic::listed(), every);
         QCOMPARE(grid->model()->rowCount(), every.size());
+    }
+
+    // The server down when the list opens the card: one box for the one failure, however it is
+    // opened, also once the card is the active window.
+    void cardWithTheServerDown_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("double click") << "double click";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("side bar") << "side bar";
+        QTest::newRow("edit") << "edit";
+    }
+    void cardWithTheServerDown()
+    {
+        QFETCH(QString, how);
+        start();
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-card"));
+        QVERIFY(listThroughServer(server));
+        server.stop();
+
+        DialogScript boxes;
+        boxes.setLenient(true);
+        QStringList whileOpen;
+        testing::ModalQueue modal;
+        modal.push([&](QDialog& d) {
+            d.show();
+            QApplication::setActiveWindow(&d);
+            [&] { QVERIFY(QTest::qWaitForWindowActive(&d)); }();
+            QCoreApplication::processEvents();
+            whileOpen = boxes.texts();
+            Fcrm->Qcrm->cancel(); // closes without the question
+            d.reject();
+            return int(QDialog::Rejected);
+        });
+        auto* grid = Fcrm->cxGrid1DBTableView1;
+        if (how == "double click") {
+            const QRect cell = grid->visualRect(grid->model()->index(Fcrm->Qcrm->recNo() - 1, 1));
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        } else if (how == "Enter") {
+            QTest::keyClick(grid, Qt::Key_Return);
+        } else if (how == "side bar") {
+            Fpai->Barra_menusItemClick(2);
+        } else {
+            click(Fcrm->cxButton3);
+        }
+        QVERIFY(modal.empty());
+        QCOMPARE(whileOpen.size(), 1);
+        QVERIFY2(whileOpen[0].startsWith(QStringLiteral("Não foi possível comunicar com o servidor")),
+            qPrintable(whileOpen[0]));
     }
 
     // What needs every patient reads the rest first: the export, the last-row picture and the

@@ -1,6 +1,8 @@
 // The holidays editor TFferiados and the cancelled-bookings list TFagendamento_anulado, opened from
-// the agenda's buttons on the real database; the cancelled bookings grouped by their columns.
+// the agenda's buttons on the real database; the cancelled bookings grouped by their columns, also
+// across a server stopped and started again.
 #include "AgendaFixture.h"
+#include "PrivateServer.h"
 #include "ProgramMain.h"
 #include "Uagendamento_anulado.h"
 #include "Uferiados.h"
@@ -95,6 +97,24 @@ QStringList shownRows(ui::DBGrid* grid)
         out << (groups->isGroupRow(r) ? groups->groupText(groups->groupAt(r))
                                       : grid->displayText(grid->datasetRow(r), titulo));
     return out;
+}
+
+// Cancelled bookings (300: more than the cursor reads at first), "T1".."T300" by id, the
+// professional in turn Marta, Rui D'Almeida, Ana Sá and the user Ana Sá or Marta in turn.
+void addCancelledBookings(db::Connection& c, int count = 300)
+{
+    c.execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= %1) do begin "
+                             "insert into agendamentos_anulados (id, datahora_inicio, titulo, resource_id, utilizador) "
+                             "values (0, dateadd(:i minute to timestamp '2030-01-07 09:00'), 'T' || :i, "
+                             "decode(mod(:i, 3), 1, 'Marta', 2, 'Rui D''Almeida', 'Ana Sá'), "
+                             "trim(iif(mod(:i, 2) = 1, 'Ana Sá', 'Marta'))); "
+                             "i = i + 1; end end")
+                  .arg(count));
+}
+
+bool bold(ui::DBGrid* grid, int row)
+{
+    return grid->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
 }
 
 void clickRow(ui::DBGrid* grid, int row)
@@ -346,19 +366,12 @@ private Q_SLOTS:
         QVERIFY(boxes.allAnswered());
     }
 
-    // 300 cancelled bookings (more than the cursor reads at first), "T1".."T300" by id, the
-    // professional in turn Marta, Rui D'Almeida, Ana Sá and the user Ana Sá or Marta in turn; grouped
-    // by dragging headers into the box, one level and then two, expanded and collapsed with the
-    // mouse and the keys, the focus and the current record following each other.
+    // The 300 cancelled bookings grouped by dragging headers into the box, one level and then two,
+    // expanded and collapsed with the mouse and the keys, the focus and the current record
+    // following each other; group rows in bold, also the one whose first row is the current one.
     void cancelledBookingsGrouped()
     {
-        clinic.db().execute(QStringLiteral(
-            "execute block as declare i integer = 1; begin while (i <= 300) do begin "
-            "insert into agendamentos_anulados (id, datahora_inicio, titulo, resource_id, utilizador) values "
-            "(0, dateadd(:i minute to timestamp '2030-01-07 09:00'), 'T' || :i, "
-            "decode(mod(:i, 3), 1, 'Marta', 2, 'Rui D''Almeida', 'Ana Sá'), "
-            "trim(iif(mod(:i, 2) = 1, 'Ana Sá', 'Marta'))); "
-            "i = i + 1; end end"));
+        addCancelledBookings(clinic.db());
         db::Query* q = Fcrm->Qagendamentos_anulados;
         q->close();
         q->open();
@@ -382,6 +395,9 @@ private Q_SLOTS:
         QCOMPARE(shownRows(g), expected);
         QCOMPARE(g->currentIndex().row(), 2);
         QCOMPARE(q->currentRow(), 0);
+        for (int r : { 0, 1, 102 })
+            QVERIFY2(bold(g, r), qPrintable(shownRows(g).value(r)));
+        QVERIFY(!bold(g, 2));
 
         // A click opens Ana Sá's group and focuses its row; the record does not move.
         clickRow(g, 0);
@@ -407,6 +423,23 @@ private Q_SLOTS:
         QTest::keyClick(g, Qt::Key_Minus);
         QCOMPARE(g->model()->rowCount(), 203);
         QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T5"));
+        // Right and Left as in a tree: Right opens the group, then goes to its first row; Left goes
+        // back up to the group row, then closes it; an outermost closed group stays where it is.
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->model()->rowCount(), 303);
+        QCOMPARE(g->currentIndex().row(), rui);
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(g->currentIndex().row(), rui + 1);
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T2"));
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->currentIndex().row(), rui);
+        QCOMPARE(g->model()->rowCount(), 303);
+        for (int closed : { 203, 203 }) {
+            QTest::keyClick(g, Qt::Key_Left);
+            QCOMPARE(g->model()->rowCount(), closed);
+            QCOMPARE(g->currentIndex().row(), rui);
+        }
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T2"));
 
         // A second level: the user under each professional, rows in the dataset's order.
         QVERIFY(testing::groupByHeader(g, g->columnOf(QStringLiteral("UTILIZADOR"))));
@@ -423,6 +456,15 @@ private Q_SLOTS:
         // Focus on a record of the second level and back from the dataset.
         g->setCurrentIndex(g->model()->index(second + 2, 0));
         QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T12"));
+        // Left on an inner group: closed, then up to the professional's; Right back into his first.
+        g->setCurrentIndex(g->model()->index(second, 0));
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->model()->rowCount(), 3 + 6 + 250);
+        QTest::keyClick(g, Qt::Key_Left);
+        QCOMPARE(g->currentIndex().row(), 0);
+        QTest::keyClick(g, Qt::Key_Right);
+        QCOMPARE(shownRows(g).value(g->currentIndex().row()), QStringLiteral("Utilizador: Ana Sá (50)"));
+        QCOMPARE(q->field("TITULO").asString(), QStringLiteral("T12"));
         q->setRecNo(300);
         QCOMPARE(shownRows(g).value(g->currentIndex().row()), QStringLiteral("T300"));
 
@@ -435,6 +477,66 @@ private Q_SLOTS:
         // Read-only as before.
         for (int r = 0; r < g->model()->rowCount(); ++r)
             QVERIFY(!(g->model()->flags(g->model()->index(r, 3)) & Qt::ItemIsEditable));
+    }
+
+    // The connection lost before every cancelled booking was read: grouping says why and leaves the
+    // rows ungrouped rather than counting the rows held as the whole; once the server is back,
+    // grouping reads the rest and counts right.
+    void groupingAcrossAServerRestart()
+    {
+        addCancelledBookings(clinic.db(), 3000); // more than the client holds ahead of the cursor
+        testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server-anulados"));
+        QVERIFY(server.start());
+        clinic.db().disconnect();
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        db::Query* q = Fcrm->Qagendamentos_anulados;
+        q->close();
+        q->open(); // through the server
+        QCOMPARE(q->rowCount(), int(db::Query::fetchBatch));
+        TFagendamento_anulado w;
+        activate(&w);
+        ui::DBGrid* g = w.cxGrid1DBTableView1;
+        const int tecnico = g->columnOf(QStringLiteral("RESOURCE_ID"));
+        server.stop();
+
+        const QString unreachable = QStringLiteral("Não foi possível comunicar com o servidor da base de dados. "
+                                                   "Verifique se o servidor está ligado e a rede a funcionar e tente "
+                                                   "de novo.");
+        // Scrolled to the end of what the client had received, and on: each read that fails says so.
+        DialogScript boxes;
+        boxes.setLenient(true);
+        for (int before = -1; before != q->rowCount();) {
+            before = q->rowCount();
+            g->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(!boxes.shown().isEmpty());
+        QCOMPARE(boxes.texts().filter(unreachable).size(), boxes.shown().size());
+        const int held = q->rowCount();
+        QVERIFY(held < 3000);
+        boxes.setLenient(false);
+
+        boxes.clear();
+        boxes.expect(BoxKind::Error,
+            QStringLiteral("A grelha não foi agrupada porque não foi possível ler todos os registos. ") + unreachable);
+        QVERIFY(testing::groupByHeader(g, tecnico));
+        QCoreApplication::processEvents();
+        QVERIFY(boxes.allAnswered());
+        QVERIFY2(boxes.shown().first().detail.contains(QStringLiteral("Unable to complete network request")),
+            qPrintable(boxes.shown().first().detail));
+        QCOMPARE(g->groupColumns(), QVector<int> {});
+        QCOMPARE(g->groupByBox()->text(), ui::GroupBox::hint());
+        QCOMPARE(g->model()->rowCount(), held);
+        QCOMPARE(g->groupModel()->groupCount(), 0);
+
+        QVERIFY(server.start());
+        testing::TestDb::writeIni(clinic.workDir, server.location(clinic.dbPath));
+        boxes.clear();
+        QVERIFY(testing::groupByHeader(g, tecnico));
+        QCOMPARE(q->rowCount(), 3000);
+        QCOMPARE(shownRows(g).filter(QStringLiteral("Técnico:")),
+            (QStringList { "Técnico: Ana Sá (1000)", "Técnico: Marta (1000)", "Técnico: Rui D'Almeida (1000)" }));
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     // Grids that have no group-by box show none and keep their rows one for one.

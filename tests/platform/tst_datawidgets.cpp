@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
+#include "ui/GroupedGrid.h"
 #include "ui/Guard.h"
 #include "ui/RecordToolbar.h"
 #include "ui/SideBar.h"
@@ -748,6 +749,59 @@ private Q_SLOTS:
         QApplication::processEvents();
         qInfo("100000 rows: %lld ms", t.elapsed());
         QVERIFY2(t.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(t.elapsed())));
+    }
+
+    // Groups count every row. When the rows not read yet cannot be read (here the 500th of 600
+    // divides by the number of holidays), grouping says why and the grid stays ungrouped; read again
+    // and grouped, it falls back to its rows ungrouped. Readable again, the counts are right.
+    void groupingNeedsEveryRow()
+    {
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql().add(QStringLiteral("with recursive r(n) as (select 1 from rdb$database union all "
+                                   "select n + 1 from r where n < 600) "
+                                   "select n, mod(n, 2) as par, iif(n = 500, 1 / (select count(*) from feriados), 0) "
+                                   "as x from r"));
+        q.open();
+        db::DataSource ds(&q);
+        ui::DBGrid grid;
+        grid.setGroupByBox(true);
+        grid.addColumn(QStringLiteral("N"), QStringLiteral("Nº"));
+        const int par = grid.addColumn(QStringLiteral("PAR"), QStringLiteral("Par"));
+        grid.setDataSource(&ds);
+        const ui::GroupModel* groups = grid.groupModel();
+        auto counts = [groups] {
+            QStringList out;
+            for (int g = 0; g < groups->groupCount(); ++g)
+                out << groups->groupText(g);
+            out.sort();
+            return out;
+        };
+        const QString notGrouped = QStringLiteral("A grelha não foi agrupada porque não foi possível ler todos os "
+                                                  "registos.");
+
+        script->expect(BoxKind::Error, notGrouped);
+        grid.groupBy(par);
+        QVERIFY(script->allAnswered());
+        QVERIFY2(script->shown().first().detail.contains(QStringLiteral("divide by zero")),
+            qPrintable(script->shown().first().detail));
+        QCOMPARE(grid.groupColumns(), QVector<int> {});
+        QCOMPARE(grid.model()->rowCount(), q.rowCount());
+
+        conn->execute(QStringLiteral("insert into feriados (id, descricao) values (0, 'Um')"));
+        grid.groupBy(par);
+        QCOMPARE(counts(), (QStringList { "Par: 0 (300)", "Par: 1 (300)" }));
+
+        conn->execute(QStringLiteral("delete from feriados"));
+        script->clear();
+        script->expect(BoxKind::Error, notGrouped);
+        q.close();
+        q.open();
+        QCoreApplication::processEvents(); // the box comes once the grid has its rows again
+        QVERIFY(script->allAnswered());
+        QCOMPARE(grid.groupColumns(), QVector<int> {});
+        QCOMPARE(groups->groupCount(), 0);
+        QCOMPARE(grid.model()->rowCount(), q.rowCount());
     }
 
     // ------------------------------------------------------------ record toolbar
