@@ -26,6 +26,9 @@ public:
     // positions outside the .xls grid (65,536 rows, 256 columns) and texts over 32,767 characters
     // are reported by save().
     void setCell(int row, int col, const QVariant& value);
+    // An amount in euros: the number rounded to the cent, shown "1.234,50 €" (with the reader's
+    // separators). Null -> empty cell; a value that is not a number goes in as setCell puts it.
+    void setCurrency(int row, int col, const QVariant& value);
     // A bold text cell on row 0.
     void setHeader(int col, const QString& text);
     // Width in characters (0-255).

@@ -1,7 +1,7 @@
 // The patient filter window: its criteria against the patients they must list (and what a
 // restricted user may see), typed numbers refused before any SQL, the patient card and the search
 // from the list; the sales view's sums, bounds and highlighting, its grouping by professional, its
-// print-out read back from a PDF and its export read back with libfreexl.
+// print-out read back from a PDF and its export read back with libfreexl and python3-xlrd.
 #include "CrmFixture.h"
 #include "GridClicks.h"
 #include "PdfPage.h"
@@ -517,6 +517,38 @@ private Q_SLOTS:
         QVERIFY2(cut.box.right() - line.first().box.left() > body / 3, qPrintable(QString::number(cut.box.right())));
         QVERIFY2(year->box.left() - cut.box.right() < 20, qPrintable(QString::number(year->box.left())));
         QVERIFY2(shown(line).endsWith(QStringLiteral(" 2030 4 75,00 €")), qPrintable(shown(line)));
+    }
+
+    // Amounts leave as euros to the cent: the euro format on every amount, the rows', the group
+    // rows' and the footer's, read back by python3-xlrd.
+    void salesWorkbookKeepsMoney()
+    {
+        start();
+        seedCents();
+        runSales({ "Do Mês=3", "ao Mês=3" });
+        ui::DBGrid* grid = Ffiltro->cxGrid2DBTableView1;
+        QTemporaryDir dir;
+        auto exportTo = [&](const QString& file) {
+            DialogScript boxes;
+            boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, dir.filePath(file));
+            boxes.expect(BoxKind::Information, QStringLiteral("Exportação concluída com sucesso!"));
+            Ffiltro->Exportarpara1->trigger();
+            return boxes.allAnswered() ? testing::xlsFormatted(dir.filePath(file)) : QStringList { "not exported" };
+        };
+        const QString euro = QStringLiteral(" [#,##0.00 \"€\"]");
+        QCOMPARE(exportTo(QStringLiteral("marco.xls")),
+            (QStringList { "Técnico|Ano|Mês|Valor Mensal|Objectivo Mensal|Diferença",
+                "Ana Sá|2030.0 [General]|3.0 [General]|1003.33" + euro + "|1000.0" + euro + "|3.33" + euro,
+                "Dra. Inês Magalhães|2030.0 [General]|3.0 [General]|100.1" + euro + "||",
+                "Rui D'Almeida|2030.0 [General]|3.0 [General]|300.01" + euro + "|300.0" + euro + "|0.01" + euro,
+                "|||1403.44" + euro + "|1300.0" + euro + "|3.34" + euro }));
+
+        // Every month, grouped by professional: the footer's sums to the cent, the group rows' too.
+        runSales({});
+        QVERIFY(testing::groupByHeader(grid, grid->columnOf("NOME")));
+        const QStringList lines = exportTo(QStringLiteral("grupos.xls"));
+        QCOMPARE(lines.value(1), "Técnico: Ana Sá (3)|||2353.33" + euro + "|3000.0" + euro + "|");
+        QCOMPARE(lines.last(), "|||3403.44" + euro + "|3900.0" + euro + "|-646.66" + euro);
     }
 
     void salesExport()
