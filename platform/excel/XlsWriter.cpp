@@ -418,6 +418,11 @@ Workbook::Workbook(const QString& sheetName)
 
 void Workbook::setCell(int row, int col, const QVariant& value)
 {
+    if (row >= MaxRows) {
+        // Refused by save(); a long list holds no memory for rows that are never written.
+        rowsPastLimit_ = std::max(rowsPastLimit_, qint64(row) + 1);
+        return;
+    }
     Cell cell;
     cell.xf = XfDefault;
     if (value.isNull()) {
@@ -509,6 +514,15 @@ void Workbook::setCurrency(int row, int col, const QVariant& value)
         it->second.xf = XfCurrency;
 }
 
+QString Workbook::rowLimitProblem(qint64 rows)
+{
+    if (rows <= MaxRows)
+        return QString();
+    return QStringLiteral("O livro tem %1 linhas, mas um ficheiro .xls admite no máximo %2 linhas.")
+        .arg(rows)
+        .arg(MaxRows);
+}
+
 void Workbook::setHeader(int col, const QString& text)
 {
     setCell(0, col, text);
@@ -554,10 +568,8 @@ bool Workbook::save(const QString& path, QString* error) const
         minCol = std::min(minCol, pos.second);
         maxCol = std::max(maxCol, pos.second);
     }
-    if (!cells_.empty() && cells_.rbegin()->first.first >= MaxRows)
-        return fail(QStringLiteral("O livro tem %1 linhas, mas um ficheiro .xls admite no máximo %2 linhas.")
-                        .arg(cells_.rbegin()->first.first + 1)
-                        .arg(MaxRows));
+    if (const QString problem = rowLimitProblem(rowsPastLimit_); !problem.isEmpty())
+        return fail(problem);
     for (auto it = widths_.cbegin(); it != widths_.cend(); ++it) {
         if (it.key() < 0 || it.key() >= MaxColumns)
             return fail(QStringLiteral("A coluna %1 está fora dos limites de um ficheiro .xls (1 a %2).")

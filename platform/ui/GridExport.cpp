@@ -17,12 +17,23 @@ bool exportGrid(const DBGrid& grid, const QString& sheetName, const QString& pat
     for (int c : shown)
         footer = footer || (grid.footerVisible() && grid.declaredColumn(c).footerSum);
 
+    // How many rows the sheet needs, known before the rows are read: grouping has read them all, a
+    // list read on demand has them counted by the database.
     const QueryModel* model = grid.queryModel();
     const GroupModel* groups = grid.groupModel();
     const QVector<GroupModel::Line> groupLines
         = groups && groups->grouped() ? groups->allLines() : QVector<GroupModel::Line>();
     const bool grouped = !groupLines.isEmpty();
-    if (db::Query* q = model->dataset())
+    db::Query* q = model->dataset();
+    const qint64 lines = grouped ? groupLines.size()
+        : q && !q->allFetched()  ? q->statementRowCount()
+                                 : model->rowCount();
+    if (const QString problem = excel::Workbook::rowLimitProblem(1 + lines + (footer ? 1 : 0)); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
+    if (q)
         q->fetchAll();
 
     excel::Workbook book(sheetName);
