@@ -4,6 +4,7 @@
 // "select distinct" over every column, whose rows it must equal.
 //
 //   bench_filtro [patients]   (default 100000)
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Ufiltro.h"
@@ -12,11 +13,9 @@
 #include "ui/VerticalGrid.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -80,14 +79,9 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     bench::workIn(work, c->databaseName);
 
-    auto* main = new clinic::TFpai;
-    main->resize(1280, 900);
-    main->show();
-    QApplication::processEvents();
-    main->cxutilizador->setCurrentIndex(0);
-    main->cxpassword->setText(QStringLiteral("ana123"));
-    ui::guarded([&] { main->Button1Click(); });
-    ui::guarded([&] { main->Barra_menusItemClick(10); });
+    clinic::TFpai* main = bench::loggedInMain();
+    if (main)
+        ui::guarded([&] { main->Barra_menusItemClick(10); });
     QApplication::processEvents();
     if (!Ffiltro) {
         std::printf("the filter window did not open\n");

@@ -7,12 +7,12 @@
 
 #include "Upesquisa.h"
 #include "Urelogio_ponto.h"
-#include "excel/XlsWriter.h"
 #include "fprincipal.h"
 #include "net/HttpSender.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/GridExport.h"
 #include "ui/Guard.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
@@ -694,18 +694,8 @@ void TFcrm::cxButton9Click()
         file += QStringLiteral(".xls");
 
     // Every row of the list, as the grid shows it.
-    const ui::DBGrid::DisplayTable t = cxGrid1DBTableView1->displayRows();
-    excel::Workbook book(QStringLiteral("Pacientes"));
-    for (int c = 0; c < t.captions.size(); ++c) {
-        book.setHeader(c, t.captions[c]);
-        if (c < t.widths.size())
-            book.setColumnWidth(c, qBound(8, t.widths[c] / 7, 60));
-    }
-    for (int r = 0; r < t.values.size(); ++r)
-        for (int c = 0; c < t.values[r].size(); ++c)
-            book.setCell(r + 1, c, t.values[r][c]);
     QString error;
-    if (!book.save(file, &error)) {
+    if (!ui::exportGrid(*cxGrid1DBTableView1, QStringLiteral("Pacientes"), file, &error)) {
         ui::Dialogs::error(error);
         throw db::Abort();
     }

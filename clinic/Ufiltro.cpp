@@ -5,12 +5,11 @@
 #include "TopBand.h"
 #include "Ucrm.h"
 #include "Upesquisa.h"
-#include "excel/XlsWriter.h"
 #include "fprincipal.h"
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
-#include "ui/GroupedGrid.h"
+#include "ui/GridExport.h"
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 #include "ui/Windows.h"
@@ -558,39 +557,7 @@ void TFfiltro::veClick()
 
 bool TFfiltro::exportSales(const QString& file, QString* error) const
 {
-    const ui::DBGrid* grid = cxGrid2DBTableView1;
-    const ui::DBGrid::DisplayTable t = grid->displayRows();
-    excel::Workbook book(QStringLiteral("Volume de Vendas"));
-    QVector<int> shown; // grid columns in export order
-    for (int c = 0; c < grid->declaredColumnCount(); ++c)
-        if (!grid->isColumnHidden(c) && grid->declaredColumn(c).visible)
-            shown << c;
-    for (int k = 0; k < t.captions.size(); ++k) {
-        book.setHeader(k, t.captions[k]);
-        book.setColumnWidth(k, qBound(8, t.widths.value(k) / 7, 60));
-    }
-    // Every row with the groups expanded: a group row holds its caption and its sums. Values as
-    // numbers (the amounts are not their display texts).
-    const ui::GroupModel* groups = grid->groupModel();
-    const QVector<ui::GroupModel::Line> lines = groups->allLines();
-    for (int i = 0; i < lines.size(); ++i) {
-        const ui::GroupModel::Line& l = lines[i];
-        for (int k = 0; k < shown.size(); ++k)
-            if (l.dataRow >= 0)
-                book.setCell(i + 1, k, grid->queryModel()->value(l.dataRow, shown[k]));
-            else if (k == 0)
-                book.setCell(i + 1, k, groups->groupText(l.group));
-            else
-                book.setCell(i + 1, k, groups->groupSum(l.group, shown[k]));
-    }
-    // The footer sums under the rows.
-    const int footerRow = int(lines.size()) + 1;
-    for (int k = 0; k < shown.size(); ++k) {
-        const QVariant sum = grid->footerValue(shown[k]);
-        if (!sum.isNull())
-            book.setCell(footerRow, k, sum);
-    }
-    return book.save(file, error);
+    return ui::exportGrid(*cxGrid2DBTableView1, QStringLiteral("Volume de Vendas"), file, error);
 }
 
 void TFfiltro::Exportarpara1Click()

@@ -630,6 +630,22 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
     return rows;
 }
 
+int Query::statementRowCount()
+{
+    if (!active() || allFetched())
+        return rowCount();
+    int counted = 0;
+    conn_->transaction().run([&](unsigned int* tr) {
+        fb::Statement s(conn_->handlePtr(), tr,
+            QStringLiteral("select count(*) from (\n%1\n) counted").arg(withoutClosingOrder(sql_.text())));
+        s.bind(paramValues(s.paramNames()));
+        s.execute();
+        counted = s.fetch() ? s.value(0).toInt() : 0;
+    });
+    // The rows held stay in the list even when another workstation has deleted them since.
+    return std::max(counted, rowCount());
+}
+
 void Query::dropCursor()
 {
     cursor_.reset();

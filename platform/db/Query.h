@@ -170,6 +170,9 @@ public:
     void fetchMore(int count = fetchBatch);
     void fetchAll();
     static constexpr int fetchBatch = 256;
+    // The rows recordCount() would reach, counted by the database without reading them: for a
+    // path that must know the size before it reads (an export refused past its format's limit).
+    int statementRowCount();
 
     void open();
     // Opens on another statement in place of the current one. The new rows are read first: when

@@ -96,6 +96,53 @@ QString accentBlindContaining(const QString& column, const QString& text)
     return column + QStringLiteral(" similar to ") + sqlQuote(pattern) + QStringLiteral(" escape '\\'");
 }
 
+QString withoutClosingOrder(const QString& sql)
+{
+    // The words outside brackets, quotes and comments, with where they start.
+    QStringList words;
+    QList<qsizetype> starts;
+    int depth = 0;
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sql.at(i);
+        auto skipTo = [&](const QString& end, qsizetype from) {
+            const qsizetype j = sql.indexOf(end, from);
+            i = j < 0 ? n : j + end.size() - 1;
+        };
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
+            skipTo(QString(c), i + 1); // a doubled quote just opens the text again
+        else if (sql.mid(i, 2) == QLatin1String("--"))
+            skipTo(QStringLiteral("\n"), i);
+        else if (sql.mid(i, 2) == QLatin1String("/*"))
+            skipTo(QStringLiteral("*/"), i + 2);
+        else if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c.isLetter() || c == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n
+                && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') || sql.at(j) == QLatin1Char('$')))
+                ++j;
+            if (depth == 0) {
+                words << sql.mid(i, j - i).toLower();
+                starts << i;
+            }
+            i = j - 1;
+        }
+    }
+    for (qsizetype w = words.size() - 2; w >= 0; --w) {
+        if (words[w] != QLatin1String("order") || words[w + 1] != QLatin1String("by"))
+            continue;
+        for (qsizetype t = w + 2; t < words.size(); ++t)
+            if (words[t] == QLatin1String("rows") || words[t] == QLatin1String("offset")
+                || words[t] == QLatin1String("fetch"))
+                return sql;
+        return sql.left(starts[w]);
+    }
+    return sql;
+}
+
 qint64 parseWholeNumber(const QString& text, bool* ok)
 {
     bool good = false;

@@ -19,6 +19,11 @@ QString accentBlindContaining(const QString& column, const QString& text);
 // Converts what the user typed where a whole number is expected; nullopt-like: ok=false when it is not one.
 qint64 parseWholeNumber(const QString& text, bool* ok);
 
+// The statement without its closing ORDER BY, for a count of its rows: the order costs the server
+// a sort or an index walk and changes nothing in the count. The statement as it is when that
+// clause is followed by ROWS, OFFSET or FETCH, which limit the rows.
+QString withoutClosingOrder(const QString& sql);
+
 // The SQL of a query, held as lines like the original statements (clear(), add()).
 class SqlLines
 {

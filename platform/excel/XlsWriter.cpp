@@ -28,11 +28,13 @@ constexpr quint16 XfBold = 16;
 constexpr quint16 XfDate = 17;
 constexpr quint16 XfDateTime = 18;
 constexpr quint16 XfTime = 19;
+constexpr quint16 XfCurrency = 20;
 
 // Custom number formats start at 164; lower indexes are Excel's built-in ones.
 constexpr quint16 FmtDate = 164;
 constexpr quint16 FmtDateTime = 165;
 constexpr quint16 FmtTime = 166;
+constexpr quint16 FmtCurrency = 167;
 
 // The fifth FONT record gets index 5: index 4 does not exist in BIFF.
 constexpr quint16 FontBold = 5;
@@ -416,6 +418,11 @@ Workbook::Workbook(const QString& sheetName)
 
 void Workbook::setCell(int row, int col, const QVariant& value)
 {
+    if (row >= MaxRows) {
+        // Refused by save(); a long list holds no memory for rows that are never written.
+        rowsPastLimit_ = std::max(rowsPastLimit_, qint64(row) + 1);
+        return;
+    }
     Cell cell;
     cell.xf = XfDefault;
     if (value.isNull()) {
@@ -490,6 +497,32 @@ void Workbook::setCell(int row, int col, const QVariant& value)
     cells_[{ row, col }] = cell;
 }
 
+void Workbook::setCurrency(int row, int col, const QVariant& value)
+{
+    bool number = false;
+    const double v = value.isNull() ? 0 : value.toDouble(&number);
+    if (!number || !std::isfinite(v)) {
+        setCell(row, col, value);
+        return;
+    }
+    // To the cent, as shown: a sum of amounts carries the binary fractions of its terms.
+    double cents = std::round(v * 100) / 100;
+    if (cents == 0)
+        cents = 0; // no -0
+    setCell(row, col, cents);
+    if (auto it = cells_.find({ row, col }); it != cells_.end())
+        it->second.xf = XfCurrency;
+}
+
+QString Workbook::rowLimitProblem(qint64 rows)
+{
+    if (rows <= MaxRows)
+        return QString();
+    return QStringLiteral("O livro tem %1 linhas, mas um ficheiro .xls admite no máximo %2 linhas.")
+        .arg(rows)
+        .arg(MaxRows);
+}
+
 void Workbook::setHeader(int col, const QString& text)
 {
     setCell(0, col, text);
@@ -535,10 +568,8 @@ bool Workbook::save(const QString& path, QString* error) const
         minCol = std::min(minCol, pos.second);
         maxCol = std::max(maxCol, pos.second);
     }
-    if (!cells_.empty() && cells_.rbegin()->first.first >= MaxRows)
-        return fail(QStringLiteral("O livro tem %1 linhas, mas um ficheiro .xls admite no máximo %2 linhas.")
-                        .arg(cells_.rbegin()->first.first + 1)
-                        .arg(MaxRows));
+    if (const QString problem = rowLimitProblem(rowsPastLimit_); !problem.isEmpty())
+        return fail(problem);
     for (auto it = widths_.cbegin(); it != widths_.cend(); ++it) {
         if (it.key() < 0 || it.key() >= MaxColumns)
             return fail(QStringLiteral("A coluna %1 está fora dos limites de um ficheiro .xls (1 a %2).")
@@ -593,6 +624,7 @@ bool Workbook::save(const QString& path, QString* error) const
     putRecord(out, RecFormat, format(FmtDate, QStringLiteral("dd/mm/yyyy")));
     putRecord(out, RecFormat, format(FmtDateTime, QStringLiteral("dd/mm/yyyy hh:mm:ss")));
     putRecord(out, RecFormat, format(FmtTime, QStringLiteral("hh:mm:ss")));
+    putRecord(out, RecFormat, format(FmtCurrency, QStringLiteral("#,##0.00 \"€\"")));
     putRecord(out, RecXf, xf(0, 0, true, 0x00));
     for (int i = 1; i < 15; ++i)
         putRecord(out, RecXf, xf(0, 0, true, 0xF4));
@@ -601,6 +633,7 @@ bool Workbook::save(const QString& path, QString* error) const
     putRecord(out, RecXf, xf(0, FmtDate, false, 0x04)); // 17
     putRecord(out, RecXf, xf(0, FmtDateTime, false, 0x04)); // 18
     putRecord(out, RecXf, xf(0, FmtTime, false, 0x04)); // 19
+    putRecord(out, RecXf, xf(0, FmtCurrency, false, 0x04)); // 20
     {
         Bytes b;
         b.u16(0x8000); // built-in style on XF 0

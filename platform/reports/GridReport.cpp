@@ -1,6 +1,8 @@
 #include "GridReport.h"
 
 #include "Preview.h"
+#include "Render.h"
+#include "ui/PrintPreview.h"
 
 #include <numeric>
 
@@ -41,12 +43,25 @@ void buildGridReport(Report& report, const QString& title, const ui::DBGrid::Dis
     report.clear();
     Page page;
     page.name = QStringLiteral("Page1");
-    const double widths = std::accumulate(table.widths.begin(), table.widths.end(), 0.0);
-    const double portrait = (210 - 20) * unitsPerMm;
-    if (widths > portrait * 1.2)
+    // Each column as wide as its caption and texts need, with the objects' gaps.
+    const ReportObject sample = text(QString(), {}, QString(), 9, false);
+    ReportObject boldSample = sample;
+    boldSample.font.bold = true;
+    ui::TextWidths textWidth(detail::qtFont(sample.font)), captionWidth(detail::qtFont(boldSample.font));
+    QVector<double> natural;
+    for (const QString& caption : table.captions)
+        natural << captionWidth.width(caption);
+    for (const QStringList& row : table.rows)
+        for (int i = 0; i < row.size() && i < natural.size(); ++i)
+            natural[i] = std::max(natural[i], textWidth.width(row[i]));
+    for (double& n : natural)
+        n += 2 * sample.gapX + 1;
+    const double widths = std::accumulate(natural.begin(), natural.end(), 0.0);
+    // Landscape paper when the texts need more than a portrait page.
+    if (widths > (page.paperWidth - page.leftMargin - page.rightMargin) * unitsPerMm)
         std::swap(page.paperWidth, page.paperHeight);
     const double avail = (page.paperWidth - page.leftMargin - page.rightMargin) * unitsPerMm;
-    const double scale = widths > 0 ? std::min(1.0, avail / widths) : 1.0;
+    const QVector<double> w = ui::fitColumnWidths(natural, avail);
 
     Band titleBand = band(Band::ReportTitle, QStringLiteral("ReportTitle1"), 0, 34);
     titleBand.objects << text(QStringLiteral("Titulo"), QRectF(0, 0, avail, 26), title, 14, true);
@@ -57,16 +72,16 @@ void buildGridReport(Report& report, const QString& title, const ui::DBGrid::Dis
     QStringList fields;
     double x = 0;
     for (int i = 0; i < table.captions.size(); ++i) {
-        const double w = table.widths.value(i, 80) * scale;
-        ReportObject caption = text(QStringLiteral("Titulo%1").arg(i), QRectF(x, 0, w, 20), table.captions[i], 9, true);
+        ReportObject caption
+            = text(QStringLiteral("Titulo%1").arg(i), QRectF(x, 0, w[i], 20), table.captions[i], 9, true);
         caption.frame = FrameBottom;
         header.objects << caption;
-        ReportObject cell = text(QStringLiteral("Coluna%1").arg(i), QRectF(x, 0, w, 18), QString(), 9, false);
+        ReportObject cell = text(QStringLiteral("Coluna%1").arg(i), QRectF(x, 0, w[i], 18), QString(), 9, false);
         cell.dataSet = QStringLiteral("grid");
         cell.dataField = QStringLiteral("C%1").arg(i);
         rows.objects << cell;
         fields << cell.dataField;
-        x += w;
+        x += w[i];
     }
 
     Band footer = band(Band::PageFooter, QStringLiteral("PageFooter1"), 100, 22);

@@ -415,6 +415,7 @@ DBGrid::~DBGrid()
 void DBGrid::setColumnCurrency(int column)
 {
     GridColumn& c = model_->column(column);
+    c.currency = true;
     c.display = [](const QVariant& v, int) { return currencyText(v); };
     c.footerDisplay = [](double sum) { return currencyText(sum); };
     c.alignment = Qt::AlignRight;

@@ -32,6 +32,7 @@ struct GridColumn {
     bool editable = false; // edited in the cell (the dataset goes into edit)
     Qt::Alignment alignment = {}; // default: numbers right, the rest left
     DisplayFn display; // optional display text
+    bool currency = false; // an amount in euros (setColumnCurrency)
     bool footerSum = false; // the footer shows the sum of the column's values
     std::function<QString(double sum)> footerDisplay; // how the sum is shown (default: as the cells)
     bool groupSum = false; // group rows show the sum of their rows' values, as the footer does

@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
+#include <QMap>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrintPreviewDialog>
@@ -56,6 +57,69 @@ int showPrintPreview(
     return showModal(preview);
 }
 
+// ---------------------------------------------------------------- column widths
+
+QVector<double> fitColumnWidths(const QVector<double>& natural, double room)
+{
+    QVector<double> w = natural;
+    double total = 0;
+    for (double n : natural)
+        total += std::max(0.0, n);
+    if (w.isEmpty() || total <= 0)
+        return w;
+    if (total <= room) {
+        for (double& x : w)
+            x = std::max(0.0, x) * room / total;
+        return w;
+    }
+    // The common width of the cut columns: the narrow ones whole, the rest share what is left.
+    QVector<double> sorted = natural;
+    std::sort(sorted.begin(), sorted.end());
+    double left = room;
+    qsizetype cut = sorted.size();
+    double common = room / cut;
+    for (double n : std::as_const(sorted)) {
+        if (n > left / cut) {
+            common = left / cut;
+            break;
+        }
+        left -= n;
+        --cut;
+    }
+    for (double& x : w)
+        x = std::min(x, common);
+    return w;
+}
+
+TextWidths::TextWidths(const QFont& font, QPaintDevice* device)
+    : metrics_(device ? QFontMetricsF(font, device) : QFontMetricsF(font))
+    , latin_(0x250, -1)
+{
+}
+
+double TextWidths::width(const QString& text)
+{
+    double w = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < latin_.size()) {
+            double& a = latin_[c.unicode()];
+            if (a < 0)
+                a = metrics_.horizontalAdvance(c);
+            w += a;
+            continue;
+        }
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+        auto it = other_.constFind(code);
+        if (it == other_.constEnd())
+            it = other_.insert(code, metrics_.horizontalAdvance(text.mid(i, pair ? 2 : 1)));
+        w += *it;
+        i += pair ? 1 : 0;
+    }
+    return w;
+}
+
 // ---------------------------------------------------------------- GridPrint
 
 namespace
@@ -84,10 +148,8 @@ GridPrint::GridPrint(const QTableView* view)
     : model(view->model())
 {
     for (int c = 0; model && c < model->columnCount(); ++c)
-        if (!view->isColumnHidden(c)) {
+        if (!view->isColumnHidden(c))
             columns << c;
-            widths << std::max(1, view->columnWidth(c));
-        }
 }
 
 static Layout layoutOf(const GridPrint& g, const QPrinter& printer)
@@ -131,16 +193,51 @@ void GridPrint::print(QPrinter& printer) const
     heading.setBold(true);
     const QFont titleF = titleFont.family().isEmpty() ? printFont(12, true) : titleFont;
 
-    double total = 0;
-    for (int k = 0; k < columns.size(); ++k)
-        total += k < widths.size() ? std::max(0.01, widths[k]) : 1.0;
-    QVector<double> w;
-    for (int k = 0; k < columns.size(); ++k)
-        w << r.body.width() * (k < widths.size() ? std::max(0.01, widths[k]) : 1.0) / std::max(0.01, total);
+    const int rows = model ? model->rowCount() : 0;
+    const double padding = 1.5 * mm;
+    auto inner = [padding](const QRectF& cell) { return cell.adjusted(padding, 0, -padding, 0); };
+
+    // Each column as wide as its caption, texts and sum need, measured as they are printed: the
+    // widths hold for every page, so every row is measured before the first is drawn.
+    TextWidths textWidth(text, &printer), headingWidth(heading, &printer);
+    QVector<double> natural;
+    for (int k = 0; k < columns.size(); ++k) {
+        double need = headingWidth.width(model->headerData(columns[k], Qt::Horizontal, Qt::DisplayRole).toString());
+        need = std::max(need, headingWidth.width(footer.value(k)));
+        natural << need;
+    }
+    QMap<QPair<int, int>, double> spans; // first and last printed column a caption reaches over: its width
+    for (int row = 0; row < rows; ++row)
+        for (int k = 0; k < columns.size(); ++k) {
+            const QModelIndex idx = model->index(row, columns[k]);
+            if (model->data(idx, Qt::CheckStateRole).isValid())
+                continue;
+            const double need = textWidth.width(model->data(idx, Qt::DisplayRole).toString());
+            const int span = model->data(idx, ColumnSpanRole).toInt();
+            const int first = k;
+            while (span > 1 && k + 1 < columns.size() && columns[k + 1] < columns[first] + span)
+                ++k;
+            if (k == first)
+                natural[k] = std::max(natural[k], need);
+            else
+                spans[{ first, k }] = std::max(spans.value({ first, k }), need);
+        }
+    // A caption wider than the columns it reaches over widens the first of them.
+    for (auto it = spans.cbegin(); it != spans.cend(); ++it) {
+        double have = 0;
+        for (int k = it.key().first; k <= it.key().second; ++k)
+            have += natural[k] + 2 * padding;
+        natural[it.key().first] += std::max(0.0, it.value() - have);
+    }
+    for (double& n : natural)
+        n += 2 * padding + 0.5 * mm; // and a little for the rounding of glyph positions
+    const QVector<double> w = fitColumnWidths(natural, r.body.width());
+    // A text longer than its column (a column cut to fit the page) shows where it is cut.
+    auto fitted = [&](const QString& s, TextWidths& measure, const QFont& font, double width) {
+        return measure.width(s) <= width ? s : QFontMetricsF(font, &printer).elidedText(s, Qt::ElideRight, width);
+    };
 
     const QPen grid(QColor(0xA0, 0xA0, 0xA0), 0);
-    const int rows = model ? model->rowCount() : 0;
-    auto inner = [mm](const QRectF& cell) { return cell.adjusted(1.5 * mm, 0, -1.5 * mm, 0); };
     auto alignmentOf = [](const QVariant& v) {
         const Qt::Alignment a = v.isValid() ? Qt::Alignment(v.toInt()) : Qt::AlignLeft;
         return (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
@@ -173,7 +270,8 @@ void GridPrint::print(QPrinter& printer) const
             p.drawRect(cell);
             p.setPen(Qt::black);
             p.drawText(inner(cell), Qt::AlignVCenter | Qt::AlignLeft,
-                model->headerData(columns[k], Qt::Horizontal, Qt::DisplayRole).toString());
+                fitted(model->headerData(columns[k], Qt::Horizontal, Qt::DisplayRole).toString(), headingWidth, heading,
+                    inner(cell).width()));
             x += w[k];
         }
         y += l.rowHeight;
@@ -198,7 +296,8 @@ void GridPrint::print(QPrinter& printer) const
                     p.drawRect(cell);
                     p.setPen(Qt::black);
                     p.setFont(heading);
-                    p.drawText(inner(cell), Qt::AlignRight | Qt::AlignVCenter, footer.value(k));
+                    p.drawText(inner(cell), Qt::AlignRight | Qt::AlignVCenter,
+                        fitted(footer.value(k), headingWidth, heading, inner(cell).width()));
                     p.setFont(text);
                     continue;
                 }
@@ -229,7 +328,7 @@ void GridPrint::print(QPrinter& printer) const
                 }
                 p.setPen(Qt::black);
                 p.drawText(inner(cell), alignmentOf(model->data(idx, Qt::TextAlignmentRole)),
-                    model->data(idx, Qt::DisplayRole).toString());
+                    fitted(model->data(idx, Qt::DisplayRole).toString(), textWidth, text, inner(cell).width()));
             }
             y += l.rowHeight;
         }

@@ -5,6 +5,8 @@
 // tests drive it like any other modal window.
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QMarginsF>
 #include <QPageLayout>
 #include <QRectF>
@@ -15,6 +17,7 @@
 
 class QAbstractItemModel;
 class QPainter;
+class QPaintDevice;
 class QPrinter;
 class QTableView;
 class QWidget;
@@ -49,20 +52,43 @@ PageRects pageRects(const QPrinter& printer, const PageSetup& page);
 int showPrintPreview(
     QWidget* parent, const QString& title, const PageSetup& page, const std::function<void(QPrinter&)>& paint);
 
+// Widths of a printed table's columns from the widths their texts need (`natural`). Columns that
+// fit in `room` keep their widths, the room left shared out in proportion to them; columns that do
+// not fit give up room from the widest down, all cut ones to one common width, so a short column
+// stays whole rather than taking an even share of the page.
+QVector<double> fitColumnWidths(const QVector<double>& natural, double room);
+
+// Widths of texts in one font on one device, summed from each character's advance (measured once
+// per character), so a long list is measured for about the cost of reading its texts. In the
+// faces we print with, kerning only brings letters closer: a text never prints wider than this.
+class TextWidths
+{
+public:
+    // Without a device, the one the font was made for.
+    explicit TextWidths(const QFont& font, QPaintDevice* device = nullptr);
+    double width(const QString& text);
+
+private:
+    QFontMetricsF metrics_;
+    QVector<double> latin_; // advances of U+0000 to U+024F, negative until measured
+    QHash<char32_t, double> other_;
+};
+
 // A grid as a printed table: a title on the first page, the date at the top right and
 // "Página n de m" at the bottom right of every page, the column captions on every page, the rows,
 // and an optional footer row (sums) after the last one. Cells print their display text with the
-// model's alignment and background; check-box cells print a ticked or empty box.
+// model's alignment and background; check-box cells print a ticked or empty box. Each column is as
+// wide as its caption and texts need (fitColumnWidths on the page's width); a text still too long
+// for its column ends in "…".
 class GridPrint
 {
 public:
     GridPrint() = default;
-    // The view's model and its visible columns, with the view's column widths as proportions.
+    // The view's model and its visible columns.
     explicit GridPrint(const QTableView* view);
 
     const QAbstractItemModel* model = nullptr;
     QVector<int> columns; // model columns, in print order
-    QVector<double> widths; // proportions; the columns fill the body's width
     QString title;
     QFont titleFont;
     QFont font;

@@ -3,6 +3,7 @@
 #include "CrmFixture.h"
 #include "PrivateServer.h"
 #include "ProgramMain.h"
+#include "excel/XlsWriter.h"
 #include "ui/Guard.h"
 #include "ui/VerticalGrid.h"
 
@@ -908,6 +909,39 @@ private Q_SLOTS:
         QCOMPARE(x.status(), FREEXL_OK);
         QCOMPARE(x.rows(), 2u);
         QCOMPARE(x.cell(1, 1), QStringLiteral("text:João Gonçalves"));
+    }
+
+    // A list longer than an .xls sheet holds is refused before its rows are read, naming the rows
+    // the workbook would have had; one patient fewer and it is written whole.
+    void exportAtTheSheetLimit()
+    {
+        clinic_.morePatients = excel::Workbook::MaxRows - int(last); // captions and patients: one row too many
+        start();
+        const int held = Fcrm->Qcrm->rowCount();
+        QVERIFY(held < excel::Workbook::MaxRows);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("todos.xls"));
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, path);
+        boxes.expect(BoxKind::Error,
+            QStringLiteral("O livro tem 65537 linhas, mas um ficheiro .xls admite no máximo 65536 linhas."));
+        click(Fcrm->cxButton9);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(Fcrm->Qcrm->rowCount(), held);
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(clinic_.logRows(), QStringList {});
+
+        clinic_.db().execute(
+            QStringLiteral("delete from paciente where num_paciente = %1").arg(excel::Workbook::MaxRows));
+        click(Fcrm->cxButton7);
+        boxes.clear();
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, path);
+        click(Fcrm->cxButton9);
+        QVERIFY(boxes.allAnswered());
+        XlsFile x(path);
+        QCOMPARE(x.status(), FREEXL_OK);
+        QCOMPARE(x.rows(), unsigned(excel::Workbook::MaxRows));
+        QCOMPARE(x.cell(x.rows() - 1, 1), QStringLiteral("text:Paciente %1").arg(excel::Workbook::MaxRows - 1));
     }
 
     void exportRefusedOrCancelled_data()

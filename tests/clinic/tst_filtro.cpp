@@ -1,9 +1,10 @@
 // The patient filter window: its criteria against the patients they must list (and what a
 // restricted user may see), typed numbers refused before any SQL, the patient card and the search
 // from the list; the sales view's sums, bounds and highlighting, its grouping by professional, its
-// print-out read back from a PDF and its export read back with libfreexl.
+// print-out read back from a PDF and its export read back with libfreexl and python3-xlrd.
 #include "CrmFixture.h"
 #include "GridClicks.h"
+#include "PdfPage.h"
 #include "ProgramMain.h"
 #include "ReadBack.h"
 #include "Ufiltro.h"
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace crmtest;
 using clinic::Ffiltro;
@@ -105,18 +107,29 @@ class TestFiltro : public QObject
         c.execute(QStringLiteral("update utilizador set valor=300 where cod_utilizador=2"));
         c.execute(QStringLiteral("insert into utilizador (cod_utilizador, nome, password_utilizador, agenda, activo, "
                                  "valor) values (4, 'Ana Sá', 'x', 0, 0, 5000)"));
-        auto booking = [&](const char* at, const QString& who, double value) {
-            c.execute(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, resource_id, "
-                                     "valor_marcacao) values (0, ?, ?, ?, ?)"),
-                { QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate),
-                    QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate).addSecs(3600), who, value });
-        };
         booking("2030-01-07T09:00:00", QStringLiteral("Ana Sá"), 400);
         booking("2030-01-20T09:00:00", QStringLiteral("Ana Sá"), 700);
         booking("2030-02-03T09:00:00", QStringLiteral("Ana Sá"), 250);
         booking("2030-01-10T09:00:00", QStringLiteral("Rui D'Almeida"), 500);
         booking("2030-11-05T09:00:00", QStringLiteral("Rui D'Almeida"), 100);
         booking("2030-02-14T09:00:00", QStringLiteral("Externo"), 50);
+    }
+
+    void booking(const char* at, const QString& who, double value)
+    {
+        const QDateTime start = QDateTime::fromString(QString::fromLatin1(at), Qt::ISODate);
+        clinic_.db().execute(QStringLiteral("insert into agenda (id, datahora_inicio, datahora_fim, resource_id, "
+                                            "valor_marcacao) values (0, ?, ?, ?, ?)"),
+            { start, start.addSecs(3600), who, value });
+    }
+
+    // March in cents, and a professional without a user: the sums of the value and the difference
+    // are not exact in binary (3403.4399999999996 and -646.6600000000001).
+    void seedCents()
+    {
+        booking("2030-03-04T09:00:00", QStringLiteral("Ana Sá"), 1003.33);
+        booking("2030-03-05T09:00:00", QStringLiteral("Dra. Inês Magalhães"), 100.10);
+        booking("2030-03-06T09:00:00", QStringLiteral("Rui D'Almeida"), 300.01);
     }
 
     void runSales(const QStringList& criteria)
@@ -497,6 +510,93 @@ private Q_SLOTS:
         QVERIFY2(info.contains(QStringLiteral("595 x 842")) || info.contains(QStringLiteral("595.276 x 841.89")),
             qPrintable(info));
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // Every caption and name prints whole, each column as wide as what it shows; a name longer than
+    // the portrait page takes the room the short columns leave and ends in "…" at its column's end.
+    void salesPrintKeepsTextsWhole()
+    {
+        start();
+        seedCents();
+        booking("2030-04-01T09:00:00",
+            QStringLiteral("Prof. Doutora Maria da Conceição Albuquerque Vasconcelos de Sá Pereira Gonçalves "
+                           "Teixeira Lopes"),
+            75);
+        runSales({});
+        const QString pdf = testing::TestDb::tempDir() + QStringLiteral("/vendas-inteiras.pdf");
+        ModalQueue modal;
+        modal.push(testing::printPreviewToPdf(pdf));
+        Ffiltro->ve->trigger();
+        QVERIFY(modal.empty());
+        // Each text inside its column, as pdftotext reads the page: a line's words in order, each
+        // ending before the next begins (a text running into the next column is clipped on paper).
+        const QList<testing::PdfWord> words = testing::pdfWords(pdf);
+        auto lineOf = [&](const QString& first) {
+            const QRectF box = testing::pdfWordBox(words, first);
+            QList<testing::PdfWord> line;
+            for (const testing::PdfWord& w : words)
+                if (!box.isEmpty() && std::abs(w.box.top() - box.top()) < 1)
+                    line << w;
+            std::sort(
+                line.begin(), line.end(), [](const auto& a, const auto& b) { return a.box.left() < b.box.left(); });
+            return line;
+        };
+        auto shown = [](const QList<testing::PdfWord>& line) {
+            QStringList texts;
+            for (int i = 0; i < line.size(); ++i) {
+                texts << line[i].text;
+                if (i > 0 && line[i - 1].box.right() >= line[i].box.left())
+                    texts << QStringLiteral("<overlap>");
+            }
+            return texts.join(QLatin1Char(' '));
+        };
+        QCOMPARE(shown(lineOf(QStringLiteral("Técnico"))),
+            QStringLiteral("Técnico Ano Mês Valor Mensal Objectivo Mensal Diferença"));
+        QCOMPARE(shown(lineOf(QStringLiteral("Dra."))), QStringLiteral("Dra. Inês Magalhães 2030 3 100,10 €"));
+        QCOMPARE(shown(lineOf(QStringLiteral("-646,66"))), QStringLiteral("3.478,44 € 3.900,00 € -646,66 €"));
+
+        // The long name: far wider than an even share of the page, cut up to the year's column.
+        const QList<testing::PdfWord> line = lineOf(QStringLiteral("Prof."));
+        const auto year = std::find_if(line.begin(), line.end(), [](const auto& w) { return w.text == "2030"; });
+        QVERIFY(year != line.end() && year != line.begin());
+        const testing::PdfWord& cut = *(year - 1);
+        QVERIFY2(cut.text.endsWith(QChar(0x2026)), qPrintable(cut.text));
+        const double body = 595.28 - 2 * 12.7 / 25.4 * 72;
+        QVERIFY2(cut.box.right() - line.first().box.left() > body / 3, qPrintable(QString::number(cut.box.right())));
+        QVERIFY2(year->box.left() - cut.box.right() < 20, qPrintable(QString::number(year->box.left())));
+        QVERIFY2(shown(line).endsWith(QStringLiteral(" 2030 4 75,00 €")), qPrintable(shown(line)));
+    }
+
+    // Amounts leave as euros to the cent: the euro format on every amount, the rows', the group
+    // rows' and the footer's, read back by python3-xlrd.
+    void salesWorkbookKeepsMoney()
+    {
+        start();
+        seedCents();
+        runSales({ "Do Mês=3", "ao Mês=3" });
+        ui::DBGrid* grid = Ffiltro->cxGrid2DBTableView1;
+        QTemporaryDir dir;
+        auto exportTo = [&](const QString& file) {
+            DialogScript boxes;
+            boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para Excel"), true, dir.filePath(file));
+            boxes.expect(BoxKind::Information, QStringLiteral("Exportação concluída com sucesso!"));
+            Ffiltro->Exportarpara1->trigger();
+            return boxes.allAnswered() ? testing::xlsFormatted(dir.filePath(file)) : QStringList { "not exported" };
+        };
+        const QString euro = QStringLiteral(" [#,##0.00 \"€\"]");
+        QCOMPARE(exportTo(QStringLiteral("marco.xls")),
+            (QStringList { "Técnico|Ano|Mês|Valor Mensal|Objectivo Mensal|Diferença",
+                "Ana Sá|2030.0 [General]|3.0 [General]|1003.33" + euro + "|1000.0" + euro + "|3.33" + euro,
+                "Dra. Inês Magalhães|2030.0 [General]|3.0 [General]|100.1" + euro + "||",
+                "Rui D'Almeida|2030.0 [General]|3.0 [General]|300.01" + euro + "|300.0" + euro + "|0.01" + euro,
+                "|||1403.44" + euro + "|1300.0" + euro + "|3.34" + euro }));
+
+        // Every month, grouped by professional: the footer's sums to the cent, the group rows' too.
+        runSales({});
+        QVERIFY(testing::groupByHeader(grid, grid->columnOf("NOME")));
+        const QStringList lines = exportTo(QStringLiteral("grupos.xls"));
+        QCOMPARE(lines.value(1), "Técnico: Ana Sá (3)|||2353.33" + euro + "|3000.0" + euro + "|");
+        QCOMPARE(lines.last(), "|||3403.44" + euro + "|3900.0" + euro + "|-646.66" + euro);
     }
 
     void salesExport()

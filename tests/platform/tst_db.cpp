@@ -579,6 +579,41 @@ private Q_SLOTS:
         QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 1);
     }
 
+    // The database counts a statement's rows without the query reading them (the count leaves out
+    // a closing ORDER BY, never what limits the rows), and the count is what reading all gives.
+    void rowsCountedWithoutReading_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("ordered") << "select * from grupo order by id" << 1000;
+        QTest::newRow("ordered, then limited") << "select * from grupo order by id desc rows 300" << 300;
+        QTest::newRow("offset") << "select * from grupo order by id offset 990 rows" << 10;
+        QTest::newRow("first") << "select first 600 * from grupo order by descricao" << 600;
+        QTest::newRow("ordered inside") << "select * from (select first 5 * from grupo order by id) g where g.id > 2"
+                                        << 3;
+        QTest::newRow("order in a text") << "select * from grupo where descricao <> 'order by id'" << 1000;
+        QTest::newRow("parameter") << "select * from grupo where id > :desde order by id" << 700;
+        QTest::newRow("union") << "select id from grupo where id <= 10 union all select id from grupo where id > 995 "
+                                  "order by 1"
+                               << 15;
+    }
+    void rowsCountedWithoutReading()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, rows);
+        seedGroups(1000);
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql() << sql;
+        q.setParam(QStringLiteral("desde"), 300);
+        q.open();
+        const int held = q.rowCount();
+        QCOMPARE(q.statementRowCount(), rows);
+        QCOMPARE(q.rowCount(), held);
+        QCOMPARE(q.recordCount(), rows);
+        QCOMPARE(q.statementRowCount(), rows);
+    }
+
     void parametersOfEveryKind()
     {
         conn->execute("insert into agenda (id, datahora_inicio, datahora_fim, num_paciente, valor_marcacao) values (0, "

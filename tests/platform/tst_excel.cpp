@@ -1,5 +1,6 @@
-// The .xls writer, checked by reading its files back with libfreexl.
+// The .xls writer, checked by reading its files back with libfreexl and python3-xlrd.
 
+#include "ReadBack.h"
 #include "excel/XlsWriter.h"
 
 #include <freexl.h>
@@ -220,6 +221,38 @@ private slots:
         for (int r = 0; r < expected.size(); ++r)
             for (int c = 0; c < expected[r].size(); ++c)
                 QCOMPARE(xls.cell(r, c), expected[r][c]);
+    }
+
+    // Amounts in euros: the euro format, and the value to the cent (a sum of amounts carries the
+    // binary fractions of its terms), read back by python3-xlrd.
+    void currencyReadsBack_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
+        const QString euro = QStringLiteral(" [#,##0.00 \"€\"]");
+        QTest::newRow("cents") << QVariant(100.10) << "100.1" + euro;
+        QTest::newRow("a sum's binary fraction") << QVariant(3490.5599999999995) << "3490.56" + euro;
+        QTest::newRow("negative") << QVariant(-646.6600000000001) << "-646.66" + euro;
+        QTest::newRow("whole") << QVariant(qlonglong(1234)) << "1234.0" + euro;
+        QTest::newRow("no minus zero") << QVariant(-0.001) << "0.0" + euro;
+        QTest::newRow("null") << QVariant() << QString();
+        QTest::newRow("not a number") << QVariant(QStringLiteral("n/d")) << QStringLiteral("n/d");
+    }
+
+    void currencyReadsBack()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+
+        excel::Workbook book;
+        book.setHeader(0, QStringLiteral("Valor"));
+        book.setCurrency(1, 0, value);
+        book.setCell(1, 1, 100.10); // a plain number keeps the general format
+        const QString file = path(QStringLiteral("moeda-%1.xls").arg(QTest::currentDataTag()));
+        QString error;
+        QVERIFY2(book.save(file, &error), qPrintable(error));
+        const QStringList lines = testing::xlsFormatted(file);
+        QCOMPARE(lines.value(1), expected + QStringLiteral("|100.1 [General]"));
     }
 
     // Strings longer than a record, and thousands of strings whose headers and surrogate pairs fall

@@ -637,13 +637,12 @@ void TestReports::templateRichText()
     QVERIFY(testing::pixelsLike(testing::pdfPageImage(pdf), word, QColor(0, 128, 0)) > 20);
 }
 
-// A grid printed as shown: captions on every page, texts never evaluated, wide grids on
-// landscape paper.
+// A grid printed as shown: captions on every page, texts never evaluated, columns as wide as
+// their texts, texts too wide for a portrait page on landscape paper.
 void TestReports::gridPrintout()
 {
     ui::DBGrid::DisplayTable table;
     table.captions = QStringList { "Nº", "Nome", "Notas" };
-    table.widths = { 40, 200, 300 };
     for (int i = 1; i <= 80; ++i)
         table.rows.append({ QString::number(i), QStringLiteral("Paciente %1").arg(i),
             QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')") });
@@ -660,9 +659,21 @@ void TestReports::gridPrintout()
     QCOMPARE(second.mid(0, 3), (QStringList { "Nº", "Nome", "Notas" }));
     QCOMPARE(second.at(second.size() - 3), QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')"));
 
-    table.widths = { 40, 400, 600 };
+    // Notes longer than a portrait page: landscape paper, the short columns as wide as their texts
+    // need and the notes cut to what is left of the page.
+    for (QStringList& row : table.rows)
+        row[2] = QStringLiteral("Observações ").repeated(20);
     buildGridReport(r, QStringLiteral("Larga"), table);
-    QCOMPARE(r.prepare().pages[0].paperSize, QSizeF(297, 210));
+    const PreparedReport wide = r.prepare();
+    QCOMPARE(wide.pages[0].paperSize, QSizeF(297, 210));
+    QMap<QString, double> width;
+    for (const PreparedItem& item : wide.pages[0].items)
+        width[item.objectName] = item.rect.width();
+    QVERIFY2(width["Coluna0"] < width["Coluna1"] && width["Coluna1"] < width["Coluna2"] / 3,
+        qPrintable(QStringLiteral("%1 %2 %3").arg(width["Coluna0"]).arg(width["Coluna1"]).arg(width["Coluna2"])));
+    QVERIFY(width["Coluna0"] > 0);
+    const double body = (297 - 20) * unitsPerMm; // within the page's default margins
+    QVERIFY(std::abs(width["Coluna0"] + width["Coluna1"] + width["Coluna2"] - body) < 1);
 }
 
 QTEST_MAIN(TestReports)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Third-party readers for the files the programs write: .xls through libfreexl, PDF through
-// poppler's pdftotext and pdfinfo; and the print preview driven to a PDF file as a user prints.
+// Third-party readers for the files the programs write: .xls through libfreexl and python3-xlrd,
+// PDF through poppler's pdftotext and pdfinfo; and the print preview driven to a PDF file as a
+// user prints.
 
 #include <QDialog>
 #include <QFile>
@@ -66,6 +67,35 @@ private:
     unsigned rows_ = 0;
     unsigned short cols_ = 0;
 };
+
+// The first sheet as python3-xlrd reads it, with the number formats: one line per row, its cells
+// joined by '|'; a number as Python's shortest repr of the stored double (so 100.1 is exactly the
+// double nearest 100.10) with its format in brackets, a text as itself, an empty cell as nothing.
+inline QStringList xlsFormatted(const QString& path)
+{
+    static const char* script = R"py(
+import sys, xlrd
+book = xlrd.open_workbook(sys.argv[1], formatting_info=True)
+sheet = book.sheet_by_index(0)
+lines = []
+for r in range(sheet.nrows):
+    cells = []
+    for c in range(sheet.ncols):
+        cell = sheet.cell(r, c)
+        if cell.ctype == xlrd.XL_CELL_NUMBER:
+            form = book.format_map[book.xf_list[cell.xf_index].format_key].format_str
+            cells.append('%r [%s]' % (cell.value, form))
+        else:
+            cells.append(str(cell.value))
+    lines.append('|'.join(cells))
+sys.stdout.buffer.write('\n'.join(lines).encode('utf-8'))
+)py";
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), { QStringLiteral("-c"), QString::fromLatin1(script), path });
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return { QStringLiteral("xlrd failed: ") + QString::fromUtf8(p.readAllStandardError()) };
+    return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
+}
 
 inline QString runReader(const QString& program, const QStringList& args)
 {
