@@ -15,9 +15,9 @@
 namespace bench
 {
 
-// The main window on the database of ini.ini in the working directory, logged in as the user
-// seedPatients adds ("Ana Sá"); null when the login did not open the patient list.
-inline clinic::TFpai* loggedInMain()
+// The main window on the database of ini.ini in the working directory, at its login with the user
+// seedPatients adds ("Ana Sá") chosen and her password typed: the next step is the login click.
+inline clinic::TFpai* mainAtLogin()
 {
     auto* main = new clinic::TFpai;
     main->resize(1280, 900);
@@ -25,6 +25,13 @@ inline clinic::TFpai* loggedInMain()
     QApplication::processEvents();
     main->cxutilizador->setCurrentIndex(0);
     main->cxpassword->setText(QStringLiteral("ana123"));
+    return main;
+}
+
+// The same, logged in; null when the login did not open the patient list.
+inline clinic::TFpai* loggedInMain()
+{
+    clinic::TFpai* main = mainAtLogin();
     ui::guarded([&] { main->Button1Click(); });
     QApplication::processEvents();
     if (clinic::Fcrm)

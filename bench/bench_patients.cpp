@@ -5,6 +5,7 @@
 // the memory a loaded row costs.
 //
 //   bench_patients [patients]   (default 100000)
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Ucrm.h"
@@ -65,12 +66,7 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     bench::workIn(work, path);
 
-    auto* main = new clinic::TFpai;
-    main->resize(1280, 900);
-    main->show();
-    QApplication::processEvents();
-    main->cxutilizador->setCurrentIndex(0);
-    main->cxpassword->setText(QStringLiteral("ana123"));
+    clinic::TFpai* main = bench::mainAtLogin();
 
     // What the user waits for at login: the list window created, its cursors opened, shown.
     QElapsedTimer login;

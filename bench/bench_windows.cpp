@@ -20,6 +20,7 @@
 //                           each; a fifth as many SMS campaigns)
 #include "../waitroom/Usala_espera.h"
 #include "../waitroom/uprincipal.h"
+#include "BenchMain.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "Uagenda.h"
@@ -36,7 +37,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -128,27 +128,14 @@ bool reportOpening(
     return true;
 }
 
-clinic::TFpai* startMain()
-{
-    auto* main = new clinic::TFpai;
-    main->resize(1280, 900);
-    main->show();
-    process();
-    main->cxutilizador->setCurrentIndex(0);
-    main->cxpassword->setText(QStringLiteral("ana123"));
-    return main;
-}
-
 // In a process of its own, so nothing else of the bench counts: the program started, the login,
 // the list shown.
 int peakAtPatientList(const QString& database)
 {
     QTemporaryDir work;
     bench::workIn(work, database);
-    clinic::TFpai* main = startMain();
-    ui::guarded([&] { main->Button1Click(); });
-    process();
-    if (!clinic::Fcrm)
+    clinic::TFpai* main = bench::loggedInMain();
+    if (!main)
         return 1;
     std::printf("%-46s %9.1f MiB peak\n", "main program at the patient list", bench::peakResidentBytes() / 1048576.0);
     delete main;
@@ -185,14 +172,7 @@ int main(int argc, char** argv)
     bench::workIn(work, c->databaseName);
 
     // Peak memory first, in its own process: the same database, the same start.
-    {
-        QProcess p;
-        p.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak"), c->databaseName });
-        p.waitForFinished(-1);
-        std::fputs(p.readAllStandardOutput().constData(), stdout);
-        if (p.exitCode() != 0)
-            std::printf("the peak-memory run failed\n");
-    }
+    bench::runAlone({ QStringLiteral("--peak"), c->databaseName });
 
     // Start to the patient list: each run a main window of its own, timed from the login click.
     clinic::TFpai* main = nullptr;
@@ -200,7 +180,7 @@ int main(int argc, char** argv)
         const double ms = timePath(
             [&] {
                 delete main;
-                main = startMain();
+                main = bench::mainAtLogin();
             },
             [&] {
                 ui::guarded([&] { main->Button1Click(); });
