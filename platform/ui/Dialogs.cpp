@@ -132,7 +132,9 @@ QString Dialogs::openFileName(const QString& caption, const QString& filter, con
         const Answer a = handler()(BoxKind::OpenFile, caption);
         return a.yes ? a.text : QString();
     }
-    return QFileDialog::getOpenFileName(parentWindow(), caption, dir, filter);
+    const auto d = fileDialog(false, caption, filter, dir);
+    return d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty() ? d->selectedFiles().constFirst()
+                                                                           : QString();
 }
 
 QString Dialogs::saveFileName(const QString& caption, const QString& filter, const QString& dir)
@@ -141,7 +143,23 @@ QString Dialogs::saveFileName(const QString& caption, const QString& filter, con
         const Answer a = handler()(BoxKind::SaveFile, caption);
         return a.yes ? a.text : QString();
     }
-    return QFileDialog::getSaveFileName(parentWindow(), caption, dir, filter);
+    const auto d = fileDialog(true, caption, filter, dir);
+    return d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty() ? d->selectedFiles().constFirst()
+                                                                           : QString();
+}
+
+std::unique_ptr<QFileDialog> Dialogs::fileDialog(
+    bool save, const QString& caption, const QString& filter, const QString& dir)
+{
+    auto d = std::make_unique<QFileDialog>(parentWindow(), caption, dir, filter);
+    // Qt's own dialog everywhere, so its words are the ones set here.
+    d->setOption(QFileDialog::DontUseNativeDialog);
+    d->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    d->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    d->setLabelText(QFileDialog::Accept, save ? QStringLiteral("&Guardar") : QStringLiteral("&Abrir"));
+    d->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
+    d->setLabelText(QFileDialog::FileType, QStringLiteral("Ficheiros do tipo:"));
+    return d;
 }
 
 QColor Dialogs::chooseColour(const QColor& initial)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <memory>
+
 #include <QColor>
 #include <QString>
 #include <functional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace ui
@@ -34,6 +37,10 @@ public:
     static bool inputBox(const QString& title, const QString& prompt, QString& value);
     static QString openFileName(const QString& caption, const QString& filter = {}, const QString& dir = {});
     static QString saveFileName(const QString& caption, const QString& filter = {}, const QString& dir = {});
+    // The open or save dialog those two show: Qt's own, with the words a Portuguese user expects
+    // where Qt's catalogue has others ("Gravar", "FIcheiros do tipo:").
+    static std::unique_ptr<QFileDialog> fileDialog(
+        bool save, const QString& caption, const QString& filter = {}, const QString& dir = {});
     static QColor chooseColour(const QColor& initial);
 
     using Handler = std::function<Answer(BoxKind kind, const QString& text)>;

@@ -6,6 +6,10 @@
 #include "ui/Dialogs.h"
 #include "ui/PrintPreview.h"
 
+#include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
 #include <QtTest>
@@ -52,6 +56,30 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(QCoreApplication::translate(qPrintable(context), qPrintable(text)), shown);
+    }
+
+    // The export's save dialog and the attachment's open dialog, as the programs show them.
+    void fileDialogs_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("save") << true << QStringList { "&Guardar", "Cancelar" };
+        QTest::newRow("open") << false << QStringList { "&Abrir", "Cancelar" };
+    }
+    void fileDialogs()
+    {
+        QFETCH(bool, save);
+        QFETCH(QStringList, buttons);
+        const auto d = ui::Dialogs::fileDialog(save, QStringLiteral("Exportar"), QStringLiteral("Excel (*.xls)"));
+        QStringList shown;
+        for (const QAbstractButton* b : d->findChild<QDialogButtonBox*>()->buttons())
+            shown << b->text();
+        QCOMPARE(shown, buttons);
+        QStringList labels;
+        for (const QLabel* l : d->findChildren<QLabel*>())
+            labels << l->text();
+        QVERIFY2(labels.contains(QStringLiteral("Procurar em:")), qPrintable(labels.join('|')));
+        QVERIFY2(labels.contains(QStringLiteral("Ficheiros do tipo:")), qPrintable(labels.join('|')));
     }
 
     void previewsFitTheScreen_data()
