@@ -28,6 +28,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace clinic
 {
@@ -54,9 +55,18 @@ std::optional<double> typedNumber(const ui::VerticalGrid* g, int row, NumberKind
         return std::nullopt;
     bool ok = false;
     const QVariant v = ui::DBNumberEdit::parse(t, kind != NumberKind::Decimal, &ok);
-    if (ok && !v.isNull() && (kind == NumberKind::Decimal || v.toLongLong() >= 0))
-        return v.toDouble();
     const QString caption = g->caption(row);
+    if (ok && !v.isNull() && (kind == NumberKind::Decimal || v.toLongLong() >= 0)) {
+        // Compared with integers, or with sums of amounts (NUMERIC(18,2)): a literal beyond them
+        // is no SQL the database takes.
+        const bool whole = kind != NumberKind::Decimal;
+        if (std::fabs(v.toDouble()) <= (whole ? 2147483647.0 : 9999999999999999.99))
+            return v.toDouble();
+        ui::Dialogs::warning(whole ? db::rangeMessage(caption, QStringLiteral("0"), QStringLiteral("2147483647"), true)
+                                   : db::rangeMessage(caption, QStringLiteral("-9999999999999999,99"),
+                                       QStringLiteral("9999999999999999,99"), false));
+        throw db::Abort();
+    }
     switch (kind) {
     case NumberKind::Age:
         ui::Dialogs::warning(

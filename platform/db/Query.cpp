@@ -3,6 +3,7 @@
 #include "Fb.h"
 
 #include <QLocale>
+#include <cfloat>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -17,6 +18,13 @@ QString formatDate(const QDate& d)
 QString formatDateTime(const QDateTime& d)
 {
     return d.isValid() ? d.toString(QStringLiteral("dd/MM/yyyy hh:mm")) : QString();
+}
+
+QString rangeMessage(const QString& caption, const QString& lowest, const QString& highest, bool whole)
+{
+    return (whole ? QStringLiteral("O valor de «%1» tem de ser um número inteiro entre %2 e %3.")
+                  : QStringLiteral("O valor de «%1» tem de ser um número entre %2 e %3."))
+        .arg(caption, lowest, highest);
 }
 
 // ---------------------------------------------------------------- Field
@@ -147,6 +155,119 @@ QByteArray Field::asBytes() const
     return v.typeId() == QMetaType::QString ? v.toString().toLatin1() : v.toByteArray();
 }
 
+// What a numeric column holds. Integer storage (NUMERIC and DECIMAL included) in units of its last
+// decimal place; floating storage by magnitude.
+struct Field::Bounds {
+    bool exact = false;
+    qint64 lowest = 0, highest = 0;
+    double limit = 0;
+};
+
+Field::Bounds Field::bounds() const
+{
+    auto exact = [](auto lowest, auto highest) { return Bounds { true, qint64(lowest), qint64(highest), 0 }; };
+    Bounds b;
+    switch (number_.storage) {
+    case NumberColumn::Small:
+        b = exact(std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+        break;
+    case NumberColumn::Integer:
+        b = exact(std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+        break;
+    case NumberColumn::Big:
+        b = exact(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+        break;
+    case NumberColumn::Float:
+        b.limit = FLT_MAX;
+        break;
+    case NumberColumn::Double:
+        b.limit = DBL_MAX;
+        break;
+    case NumberColumn::None:
+        break;
+    }
+    if (!b.exact || !number_.declared)
+        return b;
+    // The database itself only refuses what the storage cannot hold; the declared precision is
+    // what the column stands for, and what the user is told.
+    if (precision_ < 0)
+        precision_ = table_.isEmpty() || column_.isEmpty()
+            ? 0
+            : q_.connection()
+                  ->scalar(QStringLiteral("select f.rdb$field_precision from rdb$relation_fields r join rdb$fields f "
+                                          "on f.rdb$field_name = r.rdb$field_source "
+                                          "where r.rdb$relation_name = ? and r.rdb$field_name = ?"),
+                      { table_, column_ })
+                  .toInt();
+    if (precision_ > 0 && precision_ <= 18) {
+        qint64 top = 1;
+        for (int i = 0; i < precision_; ++i)
+            top *= 10;
+        b.lowest = std::max(b.lowest, 1 - top);
+        b.highest = std::min(b.highest, top - 1);
+    }
+    return b;
+}
+
+bool Field::holds(const QVariant& v) const
+{
+    if (number_.storage == NumberColumn::None || !isNumber(v))
+        return true;
+    const Bounds b = bounds();
+    if (!b.exact) {
+        const double d = v.toDouble();
+        return std::isfinite(d) && std::fabs(d) <= b.limit;
+    }
+    // In units of the last decimal place, rounded as the database rounds; a long double holds
+    // every 64-bit integer exactly.
+    long double x = 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        x = v.toDouble();
+        break;
+    case QMetaType::ULongLong:
+        x = static_cast<long double>(v.toULongLong());
+        break;
+    default:
+        x = static_cast<long double>(v.toLongLong());
+    }
+    if (!std::isfinite(x))
+        return false;
+    for (int i = 0; i < number_.scale; ++i)
+        x *= 10;
+    x = std::roundl(x);
+    return x >= static_cast<long double>(b.lowest) && x <= static_cast<long double>(b.highest);
+}
+
+bool Field::exceedsColumn() const
+{
+    return q_.changedInEdit(index_) && !holds(value());
+}
+
+QString Field::rangeMessage(const QString& caption) const
+{
+    const Bounds b = bounds();
+    if (!b.exact) {
+        const QString top = QString::number(b.limit, 'g', 2).replace(QLatin1Char('.'), QLatin1Char(',')).toUpper();
+        return db::rangeMessage(caption, QLatin1Char('-') + top, top, false);
+    }
+    const int scale = number_.scale;
+    auto text = [scale](qint64 n) {
+        QString digits = QString::number(n);
+        const bool negative = digits.startsWith(QLatin1Char('-'));
+        if (negative)
+            digits.remove(0, 1);
+        if (scale > 0) {
+            while (digits.size() <= scale)
+                digits.prepend(QLatin1Char('0'));
+            digits.insert(digits.size() - scale, QLatin1Char(','));
+        }
+        return negative ? QLatin1Char('-') + digits : digits;
+    };
+    return db::rangeMessage(caption, text(b.lowest), text(b.highest), scale == 0);
+}
+
 static QVariant convertForField(FieldKind kind, const QString& name, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -160,8 +281,13 @@ static QVariant convertForField(FieldKind kind, const QString& name, const QVari
     };
     switch (kind) {
     case FieldKind::Integer: {
-        if (v.typeId() == QMetaType::Double)
-            return qint64(std::llround(v.toDouble()));
+        if (v.typeId() == QMetaType::Double) {
+            // Beyond any integer: kept as it is, for the post to refuse by the column's range.
+            const double d = v.toDouble();
+            if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+                return d;
+            return qint64(std::llround(d));
+        }
         bool ok = false;
         const qint64 n = isText ? v.toString().trimmed().toLongLong(&ok) : v.toLongLong(&ok);
         if (!ok)
@@ -322,6 +448,34 @@ static FieldKind kindOf(const XSQLVAR& v, int* size)
     }
 }
 
+static NumberColumn numberOf(const XSQLVAR& v)
+{
+    NumberColumn n;
+    switch (v.sqltype & ~1) {
+    case SQL_SHORT:
+        n.storage = NumberColumn::Small;
+        break;
+    case SQL_LONG:
+        n.storage = NumberColumn::Integer;
+        break;
+    case SQL_INT64:
+        n.storage = NumberColumn::Big;
+        break;
+    case SQL_FLOAT:
+        n.storage = NumberColumn::Float;
+        return n;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        n.storage = NumberColumn::Double;
+        return n;
+    default:
+        return n;
+    }
+    n.scale = -v.sqlscale;
+    n.declared = v.sqlsubtype == 1 || v.sqlsubtype == 2; // NUMERIC, DECIMAL
+    return n;
+}
+
 // An open statement whose rows are read as they are needed, in a read-only read-committed
 // transaction of its own: such a transaction blocks no writer and no garbage collection.
 struct Query::Cursor {
@@ -371,6 +525,7 @@ struct Query::Fetched {
     QStringList names, columns, tables;
     QVector<FieldKind> kinds;
     QVector<int> sizes;
+    QVector<NumberColumn> numbers;
     QString updateTable, keyField;
     std::unique_ptr<Cursor> cursor;
 };
@@ -414,6 +569,7 @@ Query::Fetched Query::fetch(const QString& sql, int atLeast)
             int size = 0;
             f.kinds << kindOf(v, &size);
             f.sizes << size;
+            f.numbers << numberOf(v);
         }
     };
     auto selects = [](fb::Statement& s) {
@@ -490,7 +646,8 @@ void Query::take(Fetched f)
         qDeleteAll(fieldList_);
         fieldList_.clear();
         for (int i = 0; i < names.size(); ++i)
-            fieldList_ << new Field(*this, i, names[i], f.columns[i], f.tables[i], f.kinds[i], f.sizes[i]);
+            fieldList_ << new Field(
+                *this, i, names[i], f.columns[i], f.tables[i], f.kinds[i], f.sizes[i], f.numbers[i]);
     }
     updateTable_ = f.updateTable;
     keyField_ = f.keyField;
@@ -823,14 +980,20 @@ void Query::setState(State s)
 
 int Query::addUpdateHook(std::function<void()> hook)
 {
-    updateHooks_.append({ ++nextHookId_, std::move(hook) });
+    updateHooks_.append({ ++nextHookId_, false, std::move(hook) });
+    return nextHookId_;
+}
+
+int Query::addCheckHook(std::function<void()> hook)
+{
+    updateHooks_.append({ ++nextHookId_, true, std::move(hook) });
     return nextHookId_;
 }
 
 void Query::removeUpdateHook(int id)
 {
     for (int i = 0; i < updateHooks_.size(); ++i)
-        if (updateHooks_[i].first == id) {
+        if (updateHooks_[i].id == id) {
             updateHooks_.remove(i);
             return;
         }
@@ -842,7 +1005,19 @@ void Query::updateRecord()
         return;
     const auto hooks = updateHooks_; // a hook may unbind an editor
     for (const auto& h : hooks)
-        h.second();
+        if (!h.check)
+            h.run();
+}
+
+void Query::checkColumns()
+{
+    const auto hooks = updateHooks_;
+    for (const auto& h : hooks)
+        if (h.check)
+            h.run();
+    for (Field* f : fieldList_)
+        if (f->tableName() == updateTable_ && f->exceedsColumn())
+            throw std::runtime_error(f->rangeMessage(f->name()).toStdString());
 }
 
 void Query::checkBrowseMode()
@@ -1140,6 +1315,7 @@ void Query::post()
     updateRecord();
     if (events.beforePost)
         events.beforePost(*this);
+    checkColumns();
     if (readOnly_ || updateTable_.isEmpty())
         throw std::runtime_error(QStringLiteral("Estes dados não podem ser alterados.").toStdString());
 

@@ -22,6 +22,18 @@ class DataSource;
 
 enum class FieldKind { Integer, Float, String, Memo, Date, Time, DateTime, Blob, Boolean, Other };
 
+// How a numeric column is stored, as the statement describes it.
+struct NumberColumn {
+    enum Storage { None, Small, Integer, Big, Float, Double };
+    Storage storage = None;
+    int scale = 0; // digits after the point (NUMERIC, DECIMAL)
+    bool declared = false; // NUMERIC or DECIMAL: the precision declared in its table bounds it too
+};
+
+// The warning for a number out of range, naming the field as the user sees it:
+// "O valor de «Nº Max. Marcações» tem de ser um número inteiro entre -2147483648 e 2147483647."
+QString rangeMessage(const QString& caption, const QString& lowest, const QString& highest, bool whole);
+
 // Two stored values alike as a post compares them: nulls (and no value) alike, the rest by ==.
 bool sameValue(const QVariant& a, const QVariant& b);
 
@@ -53,7 +65,8 @@ inline bool isNumber(const QVariant& v)
 class Field
 {
 public:
-    Field(Query& q, int index, QString name, QString column, QString table, FieldKind kind, int size)
+    Field(Query& q, int index, QString name, QString column, QString table, FieldKind kind, int size,
+        NumberColumn number = {})
         : q_(q)
         , index_(index)
         , name_(std::move(name))
@@ -61,6 +74,7 @@ public:
         , table_(std::move(table))
         , kind_(kind)
         , size_(size)
+        , number_(number)
     {
     }
     const QString& name() const { return name_; }
@@ -85,6 +99,15 @@ public:
     QByteArray asBytes() const;
     bool asBoolean() const { return asInteger() != 0; }
 
+    // Whether the column can hold the number v (its type, and the precision a NUMERIC or DECIMAL
+    // column declares); true for what is not a number and for fields that are not numbers.
+    bool holds(const QVariant& v) const;
+    // A number written in this edit that the column cannot hold: the post refuses it. Stored
+    // values are not judged again (the database took them).
+    bool exceedsColumn() const;
+    // The warning for a number beyond the column, naming the field by `caption`.
+    QString rangeMessage(const QString& caption) const;
+
     // Only while the query is in Edit or Insert.
     void setValue(const QVariant& v);
     void clear() { setValue(QVariant()); }
@@ -101,6 +124,10 @@ private:
     QString name_, column_, table_;
     FieldKind kind_;
     int size_;
+    NumberColumn number_;
+    mutable int precision_ = -1; // declared precision, read when first needed; 0 when none
+    struct Bounds;
+    Bounds bounds() const;
 };
 
 // The live dataset: a statement's rows held in memory, a current record, Browse / Edit / Insert,
@@ -227,8 +254,14 @@ public:
     // Bound editors hand over what the user typed and has not written yet (numbers, dates):
     // post() and checkBrowseMode() run these hooks first; a hook may warn and throw Abort.
     int addUpdateHook(std::function<void()> hook);
-    void removeUpdateHook(int id);
+    // Bound controls refuse a number that their field's column cannot hold, naming the field as
+    // the user sees it: post() runs these once the rules of beforePost have had their say; a hook
+    // warns and throws Abort. A number no hook refused still stops the post, named by its field.
+    int addCheckHook(std::function<void()> hook);
+    void removeUpdateHook(int id); // either kind
     void updateRecord();
+    // The column was written in the edit or insert under way.
+    bool changedInEdit(int column) const { return isEditing() && changed_.value(column); }
 
     void disableControls() { ++controlsDisabled_; }
     void enableControls();
@@ -278,6 +311,7 @@ private:
     static QByteArray pack(const Row& row);
     void signalAll();
     void write(const std::function<void(Query&, Work&)>& hook, const std::function<void(Work&)>& statement);
+    void checkColumns();
 
     Connection* conn_;
     SqlLines sql_;
@@ -303,7 +337,12 @@ private:
     QVector<bool> changed_;
     QVector<Field*> fieldList_;
     int controlsDisabled_ = 0;
-    QVector<QPair<int, std::function<void()>>> updateHooks_;
+    struct Hook {
+        int id;
+        bool check; // else an update hook
+        std::function<void()> run;
+    };
+    QVector<Hook> updateHooks_;
     int nextHookId_ = 0;
 };
 

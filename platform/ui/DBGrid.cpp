@@ -362,7 +362,7 @@ bool QueryModel::setData(const QModelIndex& index, const QVariant& value, int ro
             v = value.toInt() == Qt::Checked ? c.checkedValue : c.uncheckedValue;
         } else {
             QString message;
-            if (!text::parse(value.toString(), f.kind(), &v, &message)) {
+            if (!text::parse(value.toString(), f, c.caption.isEmpty() ? f.name() : c.caption, &v, &message)) {
                 Dialogs::warning(message);
                 throw db::Abort();
             }
@@ -658,13 +658,39 @@ void DBGrid::hookDataset()
         return;
     hooked_ = q;
     hookId_ = q->addUpdateHook([this] { commitEditor(); });
+    checkHookId_ = q->addCheckHook([this] { refuseBeyondColumns(); });
 }
 
 void DBGrid::unhookDataset()
 {
-    if (hooked_)
+    if (hooked_) {
         hooked_->removeUpdateHook(hookId_);
+        hooked_->removeUpdateHook(checkHookId_);
+    }
     hooked_ = nullptr;
+}
+
+// A number typed into a cell that its column cannot hold: the warning names the grid's column,
+// whose cell becomes current to have it put right.
+void DBGrid::refuseBeyondColumns()
+{
+    db::Query* q = model_->dataset();
+    if (!q)
+        return;
+    for (int c = 0; c < model_->columns().size(); ++c) {
+        const GridColumn& column = model_->columns()[c];
+        const int i = model_->fieldIndex(c);
+        if (!column.editable || i < 0)
+            continue;
+        const db::Field& f = *q->fields()[i];
+        if (!f.exceedsColumn())
+            continue;
+        const int row = gridRow(q->currentRow());
+        if (row >= 0)
+            setCurrentIndex(model()->index(row, c));
+        Dialogs::warning(f.rangeMessage(column.caption.isEmpty() ? f.name() : column.caption));
+        throw db::Abort();
+    }
 }
 
 void DBGrid::commitEditor()

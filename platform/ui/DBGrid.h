@@ -205,6 +205,7 @@ private:
     void hookDataset();
     void unhookDataset();
     void commitEditor();
+    void refuseBeyondColumns();
     void dropEditor();
     void applyColumns();
     bool searchFor(const QString& text);
@@ -218,6 +219,7 @@ private:
     bool applying_ = false;
     QPointer<db::Query> hooked_;
     int hookId_ = 0;
+    int checkHookId_ = 0;
     int committing_ = 0;
     bool footerVisible_ = false;
     int placingBands_ = 0;

@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QFile>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -65,6 +66,18 @@ QString display(const QVariant& v, db::FieldKind kind)
     }
 }
 
+QString notANumber(const QString& typed, bool whole, const db::Field* f, const QString& caption)
+{
+    const QString t = typed.trimmed();
+    bool number = false;
+    const QVariant v = DBNumberEdit::parse(t, false, &number);
+    if (number && f && !f->holds(v))
+        return f->rangeMessage(caption);
+    return (number && whole ? QStringLiteral("'%1' não é um número inteiro válido")
+                            : QStringLiteral("'%1' não é um número válido"))
+        .arg(t);
+}
+
 bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message)
 {
     *out = QVariant();
@@ -74,13 +87,8 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
     case db::FieldKind::Integer:
     case db::FieldKind::Float:
         *out = DBNumberEdit::parse(t, kind == db::FieldKind::Integer, &ok);
-        if (!ok) {
-            bool decimal = false;
-            DBNumberEdit::parse(t, false, &decimal);
-            *message = (decimal ? QStringLiteral("'%1' não é um número inteiro válido")
-                                : QStringLiteral("'%1' não é um número válido"))
-                           .arg(t);
-        }
+        if (!ok)
+            *message = notANumber(t, kind == db::FieldKind::Integer, nullptr, QString());
         return ok;
     case db::FieldKind::Date: {
         const QDate d = DBDateEdit::parse(t, &ok);
@@ -118,6 +126,15 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
     }
 }
 
+bool parse(const QString& input, const db::Field& f, const QString& caption, QVariant* out, QString* message)
+{
+    if (parse(input, f.kind(), out, message))
+        return true;
+    if (f.kind() == db::FieldKind::Integer || f.kind() == db::FieldKind::Float)
+        *message = notANumber(input, f.kind() == db::FieldKind::Integer, &f, caption);
+    return false;
+}
+
 } // namespace text
 
 namespace
@@ -148,6 +165,72 @@ struct Counter {
     ~Counter() { --n_; }
     int& n_;
 };
+
+// A label's text as a caption, without the colon some labels end with; a label that shows a
+// field's value is no caption.
+QString captionText(const QLabel* l)
+{
+    if (!l || dynamic_cast<const DataControl*>(l))
+        return {};
+    QString t = l->text().trimmed();
+    if (t.endsWith(QLatin1Char(':')))
+        t.chop(1);
+    return t.trimmed();
+}
+
+// The layout, at any depth under `layout`, that holds `w` itself.
+QLayout* holderOf(QLayout* layout, QWidget* w)
+{
+    if (layout->indexOf(w) >= 0)
+        return layout;
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* inner = layout->itemAt(i)->layout())
+            if (QLayout* found = holderOf(inner, w))
+                return found;
+    return nullptr;
+}
+
+QString captionOf(QWidget* editor)
+{
+    QWidget* parent = editor->parentWidget();
+    if (!parent)
+        return {};
+    for (const QLabel* l : editor->window()->findChildren<QLabel*>())
+        if (l->buddy() == editor)
+            return captionText(l);
+    if (QLayout* holder = parent->layout() ? holderOf(parent->layout(), editor) : nullptr) {
+        if (auto* form = qobject_cast<QFormLayout*>(holder)) {
+            return captionText(qobject_cast<QLabel*>(form->labelForField(editor)));
+        } else if (auto* grid = qobject_cast<QGridLayout*>(holder)) {
+            // The nearest cell at its left in the same row, when it is a label.
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(editor), &row, &column, &rows, &columns);
+            for (int c = column - 1; c >= 0; --c)
+                if (QLayoutItem* item = grid->itemAtPosition(row, c))
+                    return captionText(qobject_cast<QLabel*>(item->widget()));
+        }
+    }
+    // Placed by hand: a label on the same line at its left beats one just above it.
+    const QRect e = editor->geometry();
+    const QLabel* best = nullptr;
+    int bestDistance = 0;
+    for (const QLabel* l : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+        if (l->isHidden() || captionText(l).isEmpty())
+            continue;
+        const QRect r = l->geometry();
+        int distance = -1;
+        if (r.top() <= e.bottom() && r.bottom() >= e.top() && r.right() < e.left())
+            distance = e.left() - r.right();
+        else if (r.bottom() < e.top() && r.left() <= e.right() && r.right() >= e.left()
+            && e.top() - r.bottom() <= e.height())
+            distance = 10000 + e.top() - r.bottom();
+        if (distance >= 0 && (!best || distance < bestDistance)) {
+            best = l;
+            bestDistance = distance;
+        }
+    }
+    return best ? captionText(best) : QString();
+}
 
 QIcon calendarIcon()
 {
@@ -246,15 +329,47 @@ void DataControl::hookDataset()
             if (ds_ && ds_->enabled)
                 commitPending();
         });
+        checkHookId_ = q->addCheckHook([this] {
+            if (ds_ && ds_->enabled)
+                refuseBeyondColumn();
+        });
     }
 }
 
 void DataControl::unhookDataset()
 {
-    if (hooked_ && hookId_ >= 0)
+    if (hooked_) {
         hooked_->removeUpdateHook(hookId_);
+        hooked_->removeUpdateHook(checkHookId_);
+    }
     hooked_ = nullptr;
-    hookId_ = -1;
+    hookId_ = checkHookId_ = -1;
+}
+
+// A number the user put in that the column cannot hold: the warning names the field as the
+// user reads it, and the editor takes the focus to have it put right.
+void DataControl::refuseBeyondColumn()
+{
+    db::Field* f = field();
+    if (!f || readOnly_ || !f->exceedsColumn())
+        return;
+    Dialogs::warning(f->rangeMessage(caption()));
+    self_->setFocus();
+    throw db::Abort();
+}
+
+QString DataControl::numberRefusal(const QString& typed, bool whole) const
+{
+    db::Field* f = field();
+    return text::notANumber(typed, whole, f, f ? caption() : QString());
+}
+
+QString DataControl::caption() const
+{
+    const QString found = captionOf(self_);
+    if (!found.isEmpty())
+        return found;
+    return fieldName_;
 }
 
 void DataControl::refresh()
@@ -323,6 +438,7 @@ void DataControl::holdTypedText(QLineEdit* line, bool& pending)
     QObject::connect(line, &QLineEdit::textEdited, self_, [this, &pending] {
         if (refreshing())
             return;
+        refusedTyping_ = false;
         if (!isBound() || userBeginEdit())
             pending = true;
     });
@@ -330,7 +446,7 @@ void DataControl::holdTypedText(QLineEdit* line, bool& pending)
 
 void DataControl::finishTyping(bool pending, const std::function<bool(bool)>& commit)
 {
-    if (pending)
+    if (pending && !refusedTyping_)
         guarded([&commit] { commit(true); });
 }
 
@@ -357,7 +473,7 @@ DBEdit::DBEdit(QWidget* parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& t) { onEdited(t); });
     connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (pending_)
+        if (pending_ && !typingRefused())
             guarded([this] { commitPending(); });
     });
 }
@@ -398,6 +514,7 @@ void DBEdit::onEdited(const QString& t)
 {
     if (refreshing() || !isBound())
         return;
+    typingChanged();
     db::Field* f = field();
     if (!f || f->isText())
         userWrite(t.isEmpty() ? QVariant() : QVariant(t));
@@ -415,8 +532,12 @@ void DBEdit::commitPending()
         return;
     QVariant v;
     QString message;
-    if (!text::parse(text(), f->kind(), &v, &message)) {
-        refresh(); // the stored value first, so the box's focus change finds nothing pending
+    if (!text::parse(text(), *f, caption(), &v, &message)) {
+        const bool number = f->kind() == db::FieldKind::Integer || f->kind() == db::FieldKind::Float;
+        if (number)
+            keepRefused(pending_); // a number stays as typed, to be put right
+        else
+            refresh(); // the stored value first, so the box's focus change finds nothing pending
         Dialogs::warning(message);
         throw db::Abort();
     }
@@ -944,16 +1065,11 @@ bool DBNumberEdit::commitText(bool warn)
     const QVariant v = parse(t, integer, &ok);
     if (!ok) {
         if (isBound())
-            refresh();
+            keepRefused(pending_);
         else
             setValue(value_);
-        if (warn) {
-            bool isDecimal = false;
-            parse(t, false, &isDecimal);
-            Dialogs::warning(isDecimal && integer
-                    ? QStringLiteral("'%1' não é um número inteiro válido").arg(t.trimmed())
-                    : QStringLiteral("'%1' não é um número válido").arg(t.trimmed()));
-        }
+        if (warn)
+            Dialogs::warning(numberRefusal(t, integer));
         return false;
     }
     if (isBound() && !userWrite(v))
@@ -1427,6 +1543,7 @@ DBLabel::DBLabel(QWidget* parent)
     : QLabel(parent)
     , DataControl(this)
 {
+    DataControl::setReadOnly(true); // shows a value, never takes one
 }
 
 void DBLabel::showValue(db::Field* f)

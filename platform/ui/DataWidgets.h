@@ -5,7 +5,9 @@
 // When the user changes the value while the dataset browses, the editor calls edit() (if the
 // DataSource has autoEdit and is enabled); a refused edit (Abort or error) puts the stored value
 // back. Text is written on every edit (empty text = NULL); numbers, dates and times when editing
-// finishes, and in any case before the dataset posts. Setting a value from code never writes.
+// finishes, and in any case before the dataset posts. A number is refused, and stays as typed, when
+// it is no number or when its column cannot hold it (checked at the post, after the dataset's own
+// rules, with a warning naming the editor's caption). Setting a value from code never writes.
 // While unbound, the DataSource is disabled, the dataset is closed or the field does not exist,
 // the editor shows empty (use DataSource::setEnabled so they follow at once). Unbound editors
 // work as plain widgets.
@@ -58,6 +60,11 @@ public:
     // Shows the field's current value again.
     void refresh();
 
+    // The caption the user reads for this editor: a label whose buddy it is, else the label
+    // beside it in its grid or form layout, else the nearest label placed at its left on the same
+    // line or just above it; the field's name when there is none.
+    QString caption() const;
+
 protected:
     explicit DataControl(QWidget* self);
 
@@ -84,23 +91,38 @@ protected:
         QLineEdit* line, Sender* sender, Signal finished, bool& pending, std::function<bool(bool)> commit)
     {
         holdTypedText(line, pending);
-        QObject::connect(sender, finished, self_, [&pending, commit] { finishTyping(pending, commit); });
+        QObject::connect(sender, finished, self_, [this, &pending, commit] { finishTyping(pending, commit); });
     }
     // commitPending() of such editors: pending text that does not pass stops the save.
     static void commitOrAbort(bool pending, const std::function<bool(bool)>& commit);
+    // Typed text that was refused stays for the user to put right, still pending: a post refuses
+    // it again, while leaving the editor does not repeat the warning for the same text.
+    void keepRefused(bool& pending)
+    {
+        pending = true;
+        refusedTyping_ = true;
+    }
+    bool typingRefused() const { return refusedTyping_; }
+    void typingChanged() { refusedTyping_ = false; }
+    // The warning for typed text that is no number of the kind asked for (a whole one with
+    // `whole`); a number that the bound field's column cannot hold is told so, naming the field.
+    QString numberRefusal(const QString& typed, bool whole) const;
     // Delete and Backspace clear a value that is set, unless read-only; true when e was one of them.
     bool clearOnKey(const QKeyEvent* e, bool set, const std::function<void()>& clear);
 
 private:
     void holdTypedText(QLineEdit* line, bool& pending);
-    static void finishTyping(bool pending, const std::function<bool(bool)>& commit);
+    void finishTyping(bool pending, const std::function<bool(bool)>& commit);
     void hookDataset();
     void unhookDataset();
+    void refuseBeyondColumn();
 
     QWidget* self_;
     QPointer<db::DataSource> ds_;
     QPointer<db::Query> hooked_;
     int hookId_ = -1;
+    int checkHookId_ = -1;
+    bool refusedTyping_ = false;
     QString fieldName_;
     QList<QMetaObject::Connection> links_;
     int refreshing_ = 0;
@@ -229,7 +251,8 @@ private:
 };
 
 // Integer or decimal number, or empty. Text that is not a number is refused with
-// "'abc' não é um número válido". Accepts ',' or '.' as decimal separator.
+// "'abc' não é um número válido" (bound, it stays to be put right). Accepts ',' or '.' as decimal
+// separator.
 class DBNumberEdit : public QLineEdit, public DataControl
 {
     Q_OBJECT
@@ -426,6 +449,12 @@ QString display(const QVariant& v, db::FieldKind kind);
 // dates dd/MM/yyyy; timestamps dd/MM/yyyy [hh:mm]; times hh:mm). False with the Portuguese
 // warning text in *message when the text does not fit.
 bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message);
+// The same for a field, named by the caption the user reads for it: a number too large for any
+// value of its column is told so, with the column's range.
+bool parse(const QString& input, const db::Field& f, const QString& caption, QVariant* out, QString* message);
+// The warning for typed text that is no number (no whole number with `whole`), or a number beyond
+// the column of `f` when one is given.
+QString notANumber(const QString& typed, bool whole, const db::Field* f, const QString& caption);
 } // namespace text
 
 } // namespace ui

@@ -309,15 +309,18 @@ bool DBSpinEdit::commitText(bool warn)
     const QString t = lineEdit()->text();
     bool ok = false;
     QVariant v = DBNumberEdit::parse(t, true, &ok);
-    if (ok && !isNull(v) && (v.toLongLong() < min_ || v.toLongLong() > max_))
-        ok = false;
-    if (!ok) {
-        if (isBound())
-            refresh();
-        else
+    const bool outside = ok && !isNull(v) && (v.toLongLong() < min_ || v.toLongLong() > max_);
+    if (!ok || outside) {
+        QString message = numberRefusal(t, false);
+        if (isBound()) {
+            keepRefused(pending_);
+            if (outside)
+                message = db::rangeMessage(caption(), QString::number(min_), QString::number(max_), true);
+        } else {
             setValue(value_);
+        }
         if (warn)
-            Dialogs::warning(QStringLiteral("'%1' não é um número válido").arg(t.trimmed()));
+            Dialogs::warning(message);
         return false;
     }
     userSet(v);

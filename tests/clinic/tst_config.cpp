@@ -595,6 +595,51 @@ private Q_SLOTS:
         QVERIFY(boxes.allAnswered());
     }
 
+    // A number its column cannot hold is refused at the save with a warning naming the field as
+    // the window shows it: the edit goes on with the number as typed, and nothing is written.
+    void numbersBeyondTheirColumns_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("general settings, booking limit") << "Nº Max. Marcações";
+        QTest::newRow("general settings, pause between e-mails") << "Tempo esp. Email";
+        QTest::newRow("mail account grid, port") << "SMTP";
+    }
+    void numbersBeyondTheirColumns()
+    {
+        QFETCH(QString, caption);
+        const QString typed = QStringLiteral("99999999999");
+        clinic.db().execute(QStringLiteral(
+            "insert into email_utilizador (id, cod_utilizador, email, porta_smtp) values (0, 1, 'ana@c.pt', 587)"));
+        const QString stored = QStringLiteral(
+            "select (select list(num_max_marcacoes || '|' || coalesce(tempo_espera_entre_emails, '-')) from config) "
+            "|| '|' || (select list(porta_smtp) from email_utilizador) from rdb$database");
+        const QString before = column(stored).toString();
+        ModalQueue modal;
+        DialogScript boxes;
+        boxes.expect(BoxKind::Warning,
+            QStringLiteral("O valor de «%1» tem de ser um número inteiro entre -2147483648 e 2147483647.")
+                .arg(caption));
+        QVERIFY(inSettings(modal, [&](TFconfig& w) {
+            if (caption == QLatin1String("SMTP")) {
+                w.Editar1->trigger();
+                typeCell(w.cxGrid1DBTableView1, 0, TFconfig::mailSmtp, typed);
+                w.Guardar1->trigger();
+                QCOMPARE(w.Qmail_utilizador->state(), db::Query::Edit);
+                QCOMPARE(w.cxGrid1DBTableView1->displayText(0, TFconfig::mailSmtp), typed);
+                return;
+            }
+            QLineEdit* editor = caption == QLatin1String("Tempo esp. Email") ? w.cxTempoEmail : w.cxNumMaxMarcacoes;
+            click(w.Barra_menus->itemByTag(1));
+            click(w.cxButton7);
+            typeInto(editor, typed);
+            click(w.cxButton9);
+            QCOMPARE(Fpai->Qregisto->state(), db::Query::Edit);
+            QCOMPARE(editor->text(), typed);
+        }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(column(stored).toString(), before);
+    }
+
     // Specialties: mandatory name and colour (a cancelled colour dialog gives none), the check
     // boxes, the SMS text of at most 160 characters; a new colour reaches the next booking.
     void specialties()

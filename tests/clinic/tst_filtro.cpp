@@ -293,6 +293,9 @@ private Q_SLOTS:
         QTest::newRow("decimal age") << "à idade=30.5" << age.arg("à idade");
         QTest::newRow("sessions") << "Pacientes menos de x sessões=0) or (1=1"
                                   << whole.arg("Pacientes menos de x sessões");
+        QTest::newRow("age past any integer the SQL compares")
+            << "da idade=9223372036854775807"
+            << "O valor de «da idade» tem de ser um número inteiro entre 0 e 2147483647.";
     }
     void typedNumbersAreRefused()
     {
@@ -471,6 +474,9 @@ private Q_SLOTS:
                                        << "O campo \"ao Mês\" tem de ser um número inteiro igual ou superior a 0!!";
         QTest::newRow("text value") << "Ana Sá" << QStringList { "Do Valor=mil" }
                                     << "O campo \"Do Valor\" tem de ser um valor numérico!!";
+        QTest::newRow("value past what the SQL takes")
+            << "Ana Sá" << QStringList { "Do Valor=100000000000000000000" }
+            << "O valor de «Do Valor» tem de ser um número entre -9999999999999999,99 e 9999999999999999,99.";
     }
     void salesRefusals()
     {

@@ -139,32 +139,39 @@ private Q_SLOTS:
         QCOMPARE(packs(), QStringList { QStringLiteral("2|Maria Sousa|1|12|2|1|Rui Lopes|Marta") });
     }
 
-    // A session count the column cannot hold, or below none, is refused with a clear message: the
-    // pack stays in edit with what was typed, nothing is written; the bounds themselves are saved.
+    // A session count the column cannot hold, below none or no number at all is refused with a
+    // clear message: the pack stays in edit with what was typed, nothing is written; the bounds
+    // themselves are saved.
     void sessionCountInRange_data()
     {
+        const QString range
+            = QStringLiteral("Atenção o Nº sessões tem de ser um número inteiro entre 0 e 2147483647!!");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("saved");
-        QTest::newRow("past the column") << "99999999999" << false;
-        QTest::newRow("one past the column") << "2147483648" << false;
-        QTest::newRow("negative") << "-5" << false;
-        QTest::newRow("the column's largest") << "2147483647" << true;
-        QTest::newRow("none") << "0" << true;
+        QTest::addColumn<QString>("warning"); // empty: saved
+        QTest::addColumn<int>("times"); // text that is no number is refused on Enter and on Save
+        QTest::newRow("past the column") << "99999999999" << range << 1;
+        QTest::newRow("one past the column") << "2147483648" << range << 1;
+        QTest::newRow("negative") << "-5" << range << 1;
+        QTest::newRow("letters") << "abc"
+                                 << "'abc' não é um número válido" << 2;
+        QTest::newRow("the column's largest") << "2147483647" << QString() << 0;
+        QTest::newRow("none") << "0" << QString() << 0;
     }
     void sessionCountInRange()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, saved);
+        QFETCH(QString, warning);
+        QFETCH(int, times);
+        const bool saved = warning.isEmpty();
         k.setUp();
         seedPack(1);
         Clinic::select(maria);
         onSessoes(*modals, [&](TFsessoes& d) {
             for (const bool newPack : { false, true }) {
                 click(newPack ? d.cxButton2 : d.cxButton3);
+                for (int i = 0; i < times; ++i)
+                    script->expect(BoxKind::Warning, warning);
                 retype(d.cxDBSpinEdit1, typed);
-                if (!saved)
-                    script->expect(BoxKind::Warning,
-                        QStringLiteral("Atenção o Nº sessões tem de ser um número inteiro entre 0 e 2147483647!!"));
                 click(d.cxButton5);
                 QCOMPARE(d.Qsessoes->state(),
                     saved         ? db::Query::Browse

@@ -10,20 +10,24 @@
 #include "ui/RecordToolbar.h"
 #include "ui/SideBar.h"
 #include "ui/Styles.h"
+#include "ui/ValueEditors.h"
 #include "ui/VerticalGrid.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace testing;
 using ui::BoxKind;
@@ -256,9 +260,9 @@ private Q_SLOTS:
         QTest::newRow("thousands") << "1.234,5" << QString() << QVariant(1234.5) << "1234,50";
         QTest::newRow("empty is NULL") << "" << QString() << QVariant() << "";
         QTest::newRow("letters refused") << "abc"
-                                         << "'abc' não é um número válido" << QVariant(12.5) << "12,50";
+                                         << "'abc' não é um número válido" << QVariant(12.5) << "abc";
         QTest::newRow("two commas refused") << "1,2,3"
-                                            << "'1,2,3' não é um número válido" << QVariant(12.5) << "12,50";
+                                            << "'1,2,3' não é um número válido" << QVariant(12.5) << "1,2,3";
     }
     void numberEdit()
     {
@@ -276,7 +280,11 @@ private Q_SLOTS:
         selectAllAndType(&number, typed);
         QTest::keyClick(&number, Qt::Key_Return);
         QCOMPARE(number.text(), shown);
-        q->checkBrowseMode();
+        // Refused text stays to be put right, and stops the save until it is.
+        if (!warning.isEmpty())
+            script->expect(BoxKind::Warning, warning);
+        QCOMPARE(ui::guarded([&] { q->checkBrowseMode(); }), warning.isEmpty());
+        QCOMPARE(number.text(), shown);
         const QVariant v = stored(QStringLiteral("valor"), QStringLiteral("Ana"));
         QCOMPARE(v.isNull(), expected.isNull());
         if (!expected.isNull())
@@ -302,8 +310,121 @@ private Q_SLOTS:
         script->expect(BoxKind::Warning, QStringLiteral("'x1' não é um número válido"));
         QVERIFY(!ui::guarded([&] { q->post(); }));
         QCOMPARE(q->state(), db::Query::Edit);
-        QCOMPARE(integer.text(), QStringLiteral("77"));
+        QCOMPARE(integer.text(), QStringLiteral("x1"));
         QCOMPARE(stored(QStringLiteral("cod_grupo"), QStringLiteral("Ana")).toInt(), 77);
+    }
+
+    // A number typed into a column that cannot hold it is refused at the save, after the rules of
+    // beforePost, with a warning naming the caption the user reads beside the editor (in a grid
+    // layout, placed by hand, a grid's column); the edit goes on with the number as typed and
+    // nothing is written. A number at the column's edge is saved.
+    void numbersBeyondTheirColumn_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // in the editor or cell once the save is refused
+        QTest::addColumn<QString>("warning"); // empty: saved
+        QTest::addColumn<QString>("stored");
+        const QString whole = QStringLiteral("O valor de «%1» tem de ser um número inteiro entre %2 e %3.");
+        const QString decimal = QStringLiteral("O valor de «%1» tem de ser um número entre %2 e %3.");
+        QTest::newRow("integer, past its type")
+            << "INTEIRO"
+            << "99999999999"
+            << "99999999999" << whole.arg("Nº Max. Marcações", "-2147483648", "2147483647") << "null";
+        QTest::newRow("integer, its largest") << "INTEIRO"
+                                              << "2147483647" << QString() << QString() << "2147483647";
+        QTest::newRow("smallint, past its type") << "PEQUENO"
+                                                 << "40000"
+                                                 << "40000" << whole.arg("Pequeno", "-32768", "32767") << "null";
+        QTest::newRow("smallint, its lowest") << "PEQUENO"
+                                              << "-32768" << QString() << QString() << "-32768";
+        QTest::newRow("bigint, past 64 bits")
+            << "GRANDE"
+            << "99999999999999999999"
+            << "99999999999999999999" << whole.arg("Grande", "-9223372036854775808", "9223372036854775807") << "null";
+        QTest::newRow("numeric(15,2), too many digits")
+            << "DINHEIRO"
+            << "12345678901234,5"
+            << "12345678901234,50" << decimal.arg("Dinheiro", "-9999999999999,99", "9999999999999,99") << "null";
+        QTest::newRow("numeric(15,2), its largest")
+            << "DINHEIRO"
+            << "9999999999999,99" << QString() << QString() << "9999999999999.99";
+        QTest::newRow("numeric(4,2), past its precision though its storage holds it")
+            << "CURTO"
+            << "150"
+            << "150,00" << decimal.arg("Curto", "-99,99", "99,99") << "null";
+    }
+    void numbersBeyondTheirColumn()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, warning);
+        QFETCH(QString, stored);
+        conn->execute(QStringLiteral("create table medidas (id integer not null primary key, pequeno smallint, "
+                                     "inteiro integer, grande bigint, dinheiro numeric(15,2), curto numeric(4,2))"));
+        conn->execute(QStringLiteral("insert into medidas (id) values (1)"));
+        db::Query q(conn.get());
+        q.sql().add(QStringLiteral("select * from medidas"));
+        q.open();
+        db::DataSource ds(&q);
+        bool ruled = false;
+        q.events.beforePost = [&](db::Query&) { ruled = true; };
+
+        QWidget form;
+        auto* layout = new QGridLayout;
+        auto* byHand = new QWidget(&form);
+        auto* main = new QVBoxLayout(&form);
+        main->addLayout(layout);
+        main->addWidget(byHand);
+        auto* inteiro = new ui::DBNumberEdit(&form);
+        layout->addWidget(new QLabel(QStringLiteral("Nº Max. Marcações"), &form), 0, 0);
+        layout->addWidget(inteiro, 0, 1);
+        auto* pequeno = new ui::DBSpinEdit(&form);
+        layout->addWidget(new QLabel(QStringLiteral("Pequeno"), &form), 0, 2);
+        layout->addWidget(pequeno, 0, 3);
+        auto* dinheiro = new ui::DBNumberEdit(&form);
+        layout->addWidget(new QLabel(QStringLiteral("Dinheiro:"), &form), 1, 0);
+        layout->addWidget(dinheiro, 1, 1);
+        (new QLabel(QStringLiteral("Grande"), byHand))->setGeometry(10, 10, 80, 21);
+        (new QLabel(QStringLiteral("Outro"), byHand))->setGeometry(10, 40, 80, 21);
+        auto* grande = new ui::DBEdit(byHand);
+        grande->setGeometry(92, 10, 200, 21);
+        auto* grid = new ui::DBGrid(&form);
+        main->addWidget(grid);
+        grid->setColumnEditable(grid->addColumn(QStringLiteral("CURTO"), QStringLiteral("Curto")), true);
+        inteiro->setDataBinding(&ds, QStringLiteral("INTEIRO"));
+        pequeno->setDataBinding(&ds, QStringLiteral("PEQUENO"));
+        dinheiro->setDataBinding(&ds, QStringLiteral("DINHEIRO"));
+        grande->setDataBinding(&ds, QStringLiteral("GRANDE"));
+        grid->setDataSource(&ds);
+        form.show();
+
+        const QHash<QString, QWidget*> editors { { QStringLiteral("INTEIRO"), inteiro },
+            { QStringLiteral("PEQUENO"), pequeno }, { QStringLiteral("DINHEIRO"), dinheiro },
+            { QStringLiteral("GRANDE"), grande } };
+        auto editorText = [&] {
+            if (column == QLatin1String("CURTO"))
+                return grid->model()->index(0, 0).data().toString();
+            return editors[column]->property("text").toString();
+        };
+        if (column == QLatin1String("CURTO")) {
+            QVERIFY(grid->model()->setData(grid->model()->index(0, 0), typed, Qt::EditRole));
+        } else {
+            editors[column]->setFocus();
+            selectAllAndType(editors[column], typed);
+        }
+        if (!warning.isEmpty())
+            script->expect(BoxKind::Warning, warning);
+        QCOMPARE(ui::guarded([&] { q.post(); }), warning.isEmpty());
+        QCOMPARE(q.state(), warning.isEmpty() ? db::Query::Browse : db::Query::Edit);
+        if (!warning.isEmpty())
+            QCOMPARE(editorText(), shown);
+        QCOMPARE(ruled, column != QLatin1String("GRANDE")); // the rules have their say first
+        QCOMPARE(
+            conn->scalar(QStringLiteral("select coalesce(cast(%1 as varchar(30)), 'null') from medidas").arg(column))
+                .toString(),
+            stored);
     }
 
     void dateEdit_data()

@@ -166,13 +166,15 @@ private Q_SLOTS:
             QTest::keyClicks(line, typed);
         if (!warning.isEmpty())
             script->expect(BoxKind::Warning, warning);
-        // The save hands over what was typed; a refused text stops the save and keeps the edit.
+        // The save hands over what was typed; a refused text stops the save and keeps the edit,
+        // with the text as typed.
         const bool saved = ui::guarded([&] { q->post(); });
         QCOMPARE(saved, warning.isEmpty());
         if (!saved) {
             QCOMPARE(q->state(), db::Query::Edit);
+            QCOMPARE(spin.text(), typed);
+            q->cancel();
             QCOMPARE(spin.text(), QStringLiteral("12"));
-            post();
         }
         const QVariant v = stored(QStringLiteral("TAMANHO_LETRA"));
         QCOMPARE(v.isNull(), expected.isNull());
