@@ -126,29 +126,6 @@ inline double saveBooking(const QDate& day, const QString& resource, double* rul
     return ms;
 }
 
-// The rules' SELECTs of that save, with the values they bind.
-inline QVector<Statement> bookingRuleStatements(const QDateTime& start, const QDateTime& end, const QString& resource)
-{
-    const QDateTime s = start.addSecs(60), e = end.addSecs(-60);
-    const QString overlap = QStringLiteral(
-        "select * from agenda a\n"
-        "where (((:dataini between a.datahora_inicio and a.datahora_fim) or (:datafim between a.datahora_inicio and "
-        "a.datahora_fim))\n"
-        "or ((a.datahora_inicio between :dataini and :datafim) or (a.datahora_fim between :dataini and :datafim)))");
-    const QVariantList overlapParams = { s, e, s, e, s, e };
-    return { { overlap + QStringLiteral("\nand a.resource_id='") + resource + QStringLiteral("' "), overlapParams },
-        { overlap, overlapParams },
-        { QStringLiteral(
-              "select * from utilizador a\nwhere a.nome='%1'\nand ((a.seg_entrada<=:inicio and a.seg_saida>=:fim) or "
-              "(a.seg_entrada2<=:inicio and a.seg_saida2>=:fim))")
-                .arg(resource),
-            { start.time(), end.time(), start.time(), end.time() } },
-        { QStringLiteral("select sum(a.num_sessoes-a.sessoes_utilizadas)as num_sessoes from lancamento_sessoes a\n"
-                         "where a.num_paciente=1 and a.grupo=1\nand validado=1 and ((alta=0)or (a.alta is null))"),
-            {} },
-        { QStringLiteral("select a.alertas from grupo_lesao a\nwhere a.id=1"), {} } };
-}
-
 // The bare write of the same save: the INSERT with its key read back, and the patient's date.
 inline void bareBookingWrite(db::Connection& c, const QDateTime& start, const QString& resource)
 {
@@ -161,38 +138,47 @@ inline void bareBookingWrite(db::Connection& c, const QDateTime& start, const QS
     c.execute(QStringLiteral("update paciente a set a.ultima_nota=current_date where a.num_paciente=1"));
 }
 
-// The best of three saves after one to warm up, each on the day `nextDay` gives.
+// The best of three saves after one to warm up, each on the day `nextDay` gives, with the
+// statements its rules ran (through the list window's two rule cursors).
 struct SaveTimes {
     double ms = -1, rulesMs = 0, afterMs = 0;
+    QVector<Statement> rules;
 };
 inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& resource)
 {
-    SaveTimes best, one;
-    saveBooking(nextDay(), resource, &one.rulesMs, &one.afterMs);
-    for (int i = 0; i < 3; ++i) {
+    SaveTimes best;
+    for (int i = 0; i < 4; ++i) {
+        SaveTimes one;
+        StatementLog log({ clinic::Fcrm->Qgeral, clinic::Fcrm->Qaux });
         one.ms = saveBooking(nextDay(), resource, &one.rulesMs, &one.afterMs);
-        if (one.ms >= 0 && (best.ms < 0 || one.ms < best.ms))
+        one.rules = log.statements;
+        if (i > 0 && one.ms >= 0 && (best.ms < 0 || one.ms < best.ms))
             best = one;
     }
     return best;
 }
 
-// The same save by the bare client: the rules' SELECTs, the write, and `reread`, what the cursor
-// reads again after the post (the rows it holds, the saved row by its key).
-inline SaveTimes bareSave(db::Connection& c, const QDateTime& start, const QString& resource,
-    const QVector<Statement>& reread, double* writeMs = nullptr)
+// The same save by the bare client: the statements the rules of `live` ran, with their values;
+// the write, a day of `start` on; and what `cursor` (the shared bookings cursor, as the save left
+// it) reads again after a post: its own statement to the rows it holds (a cursor reading on demand
+// stops there), and the saved row by its key.
+inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateTime& start, const QString& resource,
+    db::Query& cursor, double* writeMs = nullptr)
 {
-    const QVector<Statement> selects = bookingRuleStatements(start, start.addSecs(3600), resource);
     SaveTimes t;
+    t.rules = live.rules;
     t.rulesMs = timeMs([&] {
-        for (const Statement& st : selects)
+        for (const Statement& st : live.rules)
             bareFetch(c, st);
     });
     int extra = 0;
     const double write = timeMs([&] { bareBookingWrite(c, start.addDays(7 * ++extra), resource); });
+    const Statement held = statementOf(cursor);
+    const int limit = cursor.allFetched() ? -1 : cursor.rowCount();
+    const QVariant key = cursor.field("ID").value();
     t.afterMs = timeMs([&] {
-        for (const Statement& st : reread)
-            bareFetch(c, st);
+        bareFetch(c, held, limit);
+        bareFetch(c, QStringLiteral("select * from agenda where id = ?"), { key });
     });
     t.ms = t.rulesMs + write + t.afterMs;
     if (writeMs)

@@ -214,13 +214,10 @@ int main(int argc, char** argv)
             const bench::SaveTimes live = bench::bestSave(nextDay, resource);
             db::Query* a = Fcrm->Qagenda;
             const int held = a->rowCount();
-            bench::Statement reread = bench::statementOf(*a);
-            if (a->active() && !a->allFetched())
-                reread.sql = QStringLiteral("select first %1 * from (%2)").arg(held).arg(reread.sql);
-            const bench::SaveTimes bare = bench::bareSave(*c, QDateTime(nextDay(), QTime(10, 0)), resource,
-                { reread, { QStringLiteral("select * from agenda where id = ?"), { a->field("ID").value() } } });
+            const bench::SaveTimes bare = bench::bareSave(*c, live, QDateTime(nextDay(), QTime(10, 0)), resource, *a);
             bench::report(QStringLiteral("booking save: %1 (%2 rows)").arg(state).arg(held), live.ms, bare.ms);
-            bench::report(QStringLiteral("  its after-post re-read (%1 rows)").arg(held), live.afterMs, bare.afterMs);
+            bench::report(QStringLiteral("  its before-post rules"), live.rulesMs, bare.rulesMs);
+            bench::report(QStringLiteral("  its after-post step (%1 rows)").arg(held), live.afterMs, bare.afterMs);
         };
         timeSave(QStringLiteral("agenda open, default period"));
         std::printf("note: the agenda's default period has no end: it holds every future booking, and the "

@@ -129,27 +129,22 @@ int main(int argc, char** argv)
     };
 
     const bench::SaveTimes live = bench::bestSave(nextDay, resource);
-    // After the post the shared cursor reads again the rows it holds and the saved row by its key.
     const QDateTime start(nextDay(), QTime(10, 0));
-    const QVector<Statement> selects = bench::bookingRuleStatements(start, start.addSecs(3600), resource);
     double bareWrite = 0;
-    const bench::SaveTimes bare = bench::bareSave(*c, start, resource,
-        { { QStringLiteral("select first %1 * from agenda order by id").arg(Fcrm->Qagenda->rowCount()), {} },
-            { QStringLiteral("select * from agenda where id in (?)"), { Fcrm->Qagenda->field("ID").value() } } },
-        &bareWrite);
+    const bench::SaveTimes bare = bench::bareSave(*c, live, start, resource, *Fcrm->Qagenda, &bareWrite);
+    const QVector<Statement>& selects = live.rules; // as the rules ran them
 
     std::printf("\nsaving one booking (dialog open, %d bookings in the table, %d held):\n",
         c->scalar(QStringLiteral("select count(*) from agenda")).toInt(), Fcrm->Qagenda->rowCount());
-    bench::report(QStringLiteral("  before-post rules (5 queries + checks)"), live.rulesMs, bare.rulesMs);
+    bench::report(
+        QStringLiteral("  before-post rules (%1 queries + checks)").arg(selects.size()), live.rulesMs, bare.rulesMs);
     bench::report(QStringLiteral("  after-post (re-read held, relocate, date)"), live.afterMs, bare.afterMs);
     bench::report(
         QStringLiteral("booking save: nothing open (%1 rows)").arg(Fcrm->Qagenda->rowCount()), live.ms, bare.ms);
     std::printf("  %-44s %9.1f ms\n", "bare INSERT + patient's date alone", bareWrite);
-    for (int i = 0; i < selects.size(); ++i) {
-        const double ms = bench::timeMs([&] { bench::bareFetch(*c, selects[i]); });
-        static const char* names[] = { "overlap, same professional", "simultaneous, whole clinic", "working hours",
-            "sessions left", "group alerts" };
-        std::printf("    bare %-39s %9.1f ms\n", names[i], ms);
+    for (const Statement& st : selects) {
+        const double ms = bench::timeMs([&] { bench::bareFetch(*c, st); });
+        std::printf("    bare %-39s %9.1f ms\n", qPrintable(st.sql.simplified().left(39)), ms);
     }
 
     std::printf("  (nothing open but the patient list; bench_agenda saves with the agenda open)\n");
@@ -171,11 +166,12 @@ int main(int argc, char** argv)
             std::printf("  the bare loop fetched another number of rows!\n");
     }
 
-    // What an index on the end of a booking would give the two overlap tests (not in the schema).
+    // What an index on the end of a booking would give the two overlap tests, the rules' first two
+    // statements (not in the schema).
     c->execute(QStringLiteral("create index ix_bench_agenda_fim on agenda (datahora_fim)"));
     const double withIndex = bench::timeMs([&] {
-        bench::bareFetch(*c, selects[0]);
-        bench::bareFetch(*c, selects[1]);
+        for (int i = 0; i < std::min<qsizetype>(2, selects.size()); ++i)
+            bench::bareFetch(*c, selects[i]);
     });
     std::printf("\nbare overlap + simultaneous with an index on DATAHORA_FIM: %.1f ms\n", withIndex);
     std::printf("boxes shown: %d\n", boxes);
