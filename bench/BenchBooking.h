@@ -158,21 +158,47 @@ inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& 
     return best;
 }
 
-// The same save by the bare client: the statements the rules of `live` ran, with their values;
-// the write, a day of `start` on; and what `cursor` (the shared bookings cursor, as the save left
-// it) reads again after a post: its own statement to the rows it holds (a cursor reading on demand
-// stops there), and the saved row by its key.
+// The same save by the bare client. The statements the rules of `live` ran, with their values,
+// moved to a day like the live save's (its weekday, nothing booked yet: the rules ran before the
+// booking was written, and a day that holds it answers more slowly), from `start` on; the write,
+// weeks after that day; and what `cursor` (the shared bookings cursor, as the save left it) reads
+// again after a post: its own statement to the rows it holds (a cursor reading on demand stops
+// there), and the saved row by its key.
 inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateTime& start, const QString& resource,
     db::Query& cursor, double* writeMs = nullptr)
 {
+    QDate liveDay;
+    for (const Statement& st : live.rules)
+        for (const QVariant& v : st.params)
+            if (!liveDay.isValid() && v.typeId() == QMetaType::QDateTime)
+                liveDay = v.toDateTime().date();
+    auto booked = [&c](const QDate& d) {
+        return c.scalar(
+                    QStringLiteral("select count(*) from agenda where datahora_inicio >= ? and datahora_inicio < ?"),
+                    { QDateTime(d, QTime(0, 0)), QDateTime(d.addDays(1), QTime(0, 0)) })
+                   .toInt()
+            > 0;
+    };
+    QDate day = start.date();
+    while (liveDay.isValid() && (day.dayOfWeek() != liveDay.dayOfWeek() || booked(day)))
+        day = day.addDays(1);
     SaveTimes t;
-    t.rules = live.rules;
+    for (Statement st : live.rules) {
+        if (liveDay.isValid()) {
+            st.sql.replace(liveDay.toString(Qt::ISODate), day.toString(Qt::ISODate));
+            for (QVariant& v : st.params)
+                if (v.typeId() == QMetaType::QDateTime)
+                    v = v.toDateTime().addDays(liveDay.daysTo(day));
+        }
+        t.rules << st;
+    }
     t.rulesMs = timeMs([&] {
-        for (const Statement& st : live.rules)
+        for (const Statement& st : std::as_const(t.rules))
             bareFetch(c, st);
     });
     int extra = 0;
-    const double write = timeMs([&] { bareBookingWrite(c, start.addDays(7 * ++extra), resource); });
+    const double write
+        = timeMs([&] { bareBookingWrite(c, QDateTime(day, start.time()).addDays(7 * ++extra), resource); });
     const Statement held = statementOf(cursor);
     const int limit = cursor.allFetched() ? -1 : cursor.rowCount();
     const QVariant key = cursor.field("ID").value();

@@ -132,7 +132,7 @@ int main(int argc, char** argv)
     const QDateTime start(nextDay(), QTime(10, 0));
     double bareWrite = 0;
     const bench::SaveTimes bare = bench::bareSave(*c, live, start, resource, *Fcrm->Qagenda, &bareWrite);
-    const QVector<Statement>& selects = live.rules; // as the rules ran them
+    const QVector<Statement>& selects = bare.rules; // as the rules ran them, on a day like theirs
 
     std::printf("\nsaving one booking (dialog open, %d bookings in the table, %d held):\n",
         c->scalar(QStringLiteral("select count(*) from agenda")).toInt(), Fcrm->Qagenda->rowCount());
