@@ -126,26 +126,32 @@ bool Dialogs::inputBox(const QString& title, const QString& prompt, QString& val
     return ok;
 }
 
-QString Dialogs::openFileName(const QString& caption, const QString& filter, const QString& dir)
+namespace
+{
+
+// The file the user chose in the open or save dialog, or "" when cancelled; in tests, the
+// script's answer.
+QString chosenFile(bool save, const QString& caption, const QString& filter, const QString& dir)
 {
     if (handler()) {
-        const Answer a = handler()(BoxKind::OpenFile, caption);
+        const Answer a = handler()(save ? BoxKind::SaveFile : BoxKind::OpenFile, caption);
         return a.yes ? a.text : QString();
     }
-    const auto d = fileDialog(false, caption, filter, dir);
+    const auto d = Dialogs::fileDialog(save, caption, filter, dir);
     return d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty() ? d->selectedFiles().constFirst()
                                                                            : QString();
 }
 
+} // namespace
+
+QString Dialogs::openFileName(const QString& caption, const QString& filter, const QString& dir)
+{
+    return chosenFile(false, caption, filter, dir);
+}
+
 QString Dialogs::saveFileName(const QString& caption, const QString& filter, const QString& dir)
 {
-    if (handler()) {
-        const Answer a = handler()(BoxKind::SaveFile, caption);
-        return a.yes ? a.text : QString();
-    }
-    const auto d = fileDialog(true, caption, filter, dir);
-    return d->exec() == QDialog::Accepted && !d->selectedFiles().isEmpty() ? d->selectedFiles().constFirst()
-                                                                           : QString();
+    return chosenFile(true, caption, filter, dir);
 }
 
 std::unique_ptr<QFileDialog> Dialogs::fileDialog(
