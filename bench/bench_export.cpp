@@ -1,14 +1,13 @@
 // The patient list's export to an .xls workbook, through the list window's own button: a list
-// longer than a sheet holds (65,536 rows) is refused, timed against the bare fetch of the 65,536
-// rows of the same statement that a sheet could hold; a shorter list is written whole, timed
-// against the bare fetch of all its rows. The main program's peak memory at the list and after
-// the export is read in a process of its own.
+// longer than a sheet holds (65,536 rows) is refused on the database's count of its rows, timed
+// against that count run bare (the very statement the refusal runs, with the list's values); a
+// shorter list is written whole, timed against the bare fetch of all its rows. The main program's
+// peak memory at the list and after the export is read in a process of its own.
 //
 //   bench_export [patients]   (default 100000)
 #include "BenchMain.h"
 #include "BenchSupport.h"
 #include "BenchUi.h"
-#include "excel/XlsWriter.h"
 #include "ui/Dialogs.h"
 
 #include <QElapsedTimer>
@@ -77,7 +76,6 @@ int main(int argc, char** argv)
         std::printf("login failed\n");
         return 1;
     }
-    const QString sql = Fcrm->Qcrm->sql().text();
     const QString file = work.filePath(QStringLiteral("pacientes.xls"));
     QString error;
     answerExport(file, &error);
@@ -92,17 +90,19 @@ int main(int argc, char** argv)
         ui::guarded([] { Fcrm->cxButton9Click(); });
         ms = std::min(ms, t.nsecsElapsed() / 1e6);
     }
-    const int rows = bench::bareFetch(*c, sql);
+    const bench::Statement list = bench::statementOf(*Fcrm->Qcrm);
+    const int rows = bench::bareFetch(*c, list);
     if (!error.isEmpty()) {
         std::printf("box: %s\n", qPrintable(error));
-        const int limit = excel::Workbook::MaxRows;
+        // The list as the refusal left it: its count is the statement the refusal ran.
+        const bench::Statement count { Fcrm->Qcrm->rowCountStatement(), list.params };
         bench::report(QStringLiteral("export refused past the sheet (%1 rows)").arg(rows), ms,
-            bench::timeMs([&] { bench::bareFetch(*c, sql, {}, limit); }));
+            bench::timeMs([&] { bench::bareFetch(*c, count); }));
     } else {
         if (!QFile::exists(file))
             std::printf("no workbook written\n");
         bench::report(QStringLiteral("export written (%1 rows)").arg(rows), ms,
-            bench::timeMs([&] { bench::bareFetch(*c, sql); }));
+            bench::timeMs([&] { bench::bareFetch(*c, list); }));
     }
     delete main;
     return 0;

@@ -9,7 +9,9 @@
 //                                default period has no end: it holds every one of them)
 //   newsletter window            the side bar's "Newsletter" until the window is shown
 //   SMS window                   the side bar's "SMS" until the campaigns are shown
-//   patient search dialog        a name part that one patient in ten has, searched in the dialog
+//   patient search dialog        a name part that one patient in ten has, a rare one, one that no
+//                                patient has (the statement reads the whole table to find none)
+//                                and a contact number, each searched in the dialog
 //   SMS campaign listing         a campaign's recipients listed, no criterion
 //   filter, no criterion         the filter window's search with nothing filled
 //   kiosk start to waiting room  the kiosk's staff login until the waiting room is shown
@@ -239,20 +241,43 @@ int main(int argc, char** argv)
         destroyWindow(QStringLiteral("Fsms"));
     }
 
-    // The patient search dialog: a name part that one patient in ten has.
+    // The patient search dialog: a name part that one patient in ten has, one that a few have, one
+    // that none has and a contact number. No index serves the name's comparison: with few or no
+    // matches the statement reads the whole table before the dialog can show anything.
     {
+        struct Case {
+            const char* what;
+            clinic::TFpesquisa::Kind kind;
+            QString text;
+        };
+        const Case cases[] = {
+            { "many matches", clinic::TFpesquisa::Nome, QStringLiteral("conceição") },
+            { "few matches", clinic::TFpesquisa::Nome, QStringLiteral("Conceição 4241") },
+            { "no match", clinic::TFpesquisa::Nome, QStringLiteral("Zacarias") },
+            { "by contact number", clinic::TFpesquisa::Contacto, QStringLiteral("91 000 1234") },
+        };
         clinic::TFpesquisa dialog(main);
         dialog.show();
-        dialog.cxtipo_pesquisa->setCurrentIndex(clinic::TFpesquisa::Nome);
-        dialog.cxpesquisa->setText(QStringLiteral("conceição"));
-        const double ms = timePath({}, [&] {
-            ui::guarded([&] { dialog.cxButton1Click(); });
-            process();
+        // "Nothing found" is the answer of a search with no match, not a failure: not printed.
+        ui::Dialogs::setHandler([](ui::BoxKind kind, const QString& text) {
+            if (kind != ui::BoxKind::Information || text != QStringLiteral("Não foi encontrado nenhum registo!"))
+                std::printf("box: %s\n", qPrintable(text));
+            return ui::Answer { false, {}, {} };
         });
-        const db::Query* q = dialog.Qpesquisa;
-        bench::report(QStringLiteral("patient search \"conceição\" (%1 rows)").arg(q->rowCount()), ms,
-            bench::bareFirstRows(*c, { bench::statementOf(*dialog.Qpesquisa) }));
-        held("patient search \"conceição\"", q);
+        for (const Case& k : cases) {
+            dialog.cxtipo_pesquisa->setCurrentIndex(k.kind);
+            dialog.cxpesquisa->setText(k.text);
+            const double ms = timePath({}, [&] {
+                ui::guarded([&] { dialog.cxButton1Click(); });
+                process();
+            });
+            const db::Query* q = dialog.Qpesquisa;
+            const QString what = QStringLiteral("patient search: %1").arg(QLatin1String(k.what));
+            bench::report(QStringLiteral("%1 (%2 rows)").arg(what).arg(q->rowCount()), ms,
+                bench::bareFirstRows(*c, { bench::statementOf(*dialog.Qpesquisa) }));
+            held(qPrintable(what), q);
+        }
+        bench::answerBoxes(false);
     }
 
     // A listing of patients with no criterion: the SMS campaign's recipients and the filter window's

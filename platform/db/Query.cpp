@@ -787,14 +787,24 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
     return rows;
 }
 
+QString Query::rowCountStatement() const
+{
+    // The derived table names its columns itself: the database refuses one whose columns repeat
+    // a name (a join selecting two ID) or have none (an unnamed expression).
+    QStringList columns;
+    for (int i = 1; i <= fieldList_.size(); ++i)
+        columns << QStringLiteral("c%1").arg(i);
+    return QStringLiteral("select count(*) from (\n%1\n) counted (%2)")
+        .arg(withoutClosingOrder(sql_.text()), columns.join(QStringLiteral(", ")));
+}
+
 int Query::statementRowCount()
 {
     if (!active() || allFetched())
         return rowCount();
     int counted = 0;
     conn_->transaction().run([&](unsigned int* tr) {
-        fb::Statement s(conn_->handlePtr(), tr,
-            QStringLiteral("select count(*) from (\n%1\n) counted").arg(withoutClosingOrder(sql_.text())));
+        fb::Statement s(conn_->handlePtr(), tr, rowCountStatement());
         s.bind(paramValues(s.paramNames()));
         s.execute();
         counted = s.fetch() ? s.value(0).toInt() : 0;

@@ -200,6 +200,9 @@ public:
     // The rows recordCount() would reach, counted by the database without reading them: for a
     // path that must know the size before it reads (an export refused past its format's limit).
     int statementRowCount();
+    // The statement statementRowCount() runs (the query open): its own statement, without a
+    // closing ORDER BY, counted in a derived table that names its columns.
+    QString rowCountStatement() const;
 
     void open();
     // Opens on another statement in place of the current one. The new rows are read first: when

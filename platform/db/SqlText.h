@@ -24,7 +24,9 @@ qint64 parseWholeNumber(const QString& text, bool* ok);
 // clause is followed by ROWS, OFFSET or FETCH, which limit the rows.
 QString withoutClosingOrder(const QString& sql);
 
-// The SQL of a query, held as lines like the original statements (clear(), add()).
+// The SQL of a query, held as lines: a window builds its statement a line at a time (clear(),
+// add(), <<), adding a condition or an order where its choices ask for one; text() joins the
+// lines with line breaks. onChange runs after every change (a query closes on it).
 class SqlLines
 {
 public:

@@ -15,9 +15,9 @@ class QNetworkReply;
 namespace net
 {
 
-// HTTP GET to the SMS gateway without blocking the user-interface thread. It stands where the
-// original program navigated a hidden web-browser control: navigate() starts the request and
-// returns at once.
+// HTTP GET to the SMS gateway without blocking the user-interface thread: navigate() starts the
+// request and returns at once, and the reply comes back on the event loop, so a slow or dead
+// gateway never freezes the window that sends.
 class HttpSender : public QObject
 {
     Q_OBJECT

@@ -23,6 +23,13 @@ namespace
 
 using db::isNull;
 
+QString css(const QColor& c)
+{
+    return c.name(QColor::HexRgb);
+}
+
+} // namespace
+
 bool sameValue(const QVariant& a, const QVariant& b)
 {
     const bool an = isNull(a), bn = isNull(b);
@@ -30,17 +37,11 @@ bool sameValue(const QVariant& a, const QVariant& b)
         return an == bn;
     bool okA = false, okB = false;
     const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    if (okA && okB && (a.typeId() != QMetaType::QString || b.typeId() != QMetaType::QString))
+    const bool numA = a.typeId() != QMetaType::QString, numB = b.typeId() != QMetaType::QString;
+    if (okA && okB && (numA || numB))
         return x == y;
     return a.toString() == b.toString();
 }
-
-QString css(const QColor& c)
-{
-    return c.name(QColor::HexRgb);
-}
-
-} // namespace
 
 QString groupedNumber(double value, int decimals)
 {
@@ -1000,36 +1001,6 @@ void DBGrid::mouseDoubleClickEvent(QMouseEvent* e)
     const QModelIndex at = indexAt(e->position().toPoint());
     if (at.isValid() && !(groups_ && groups_->isGroupRow(at.row())))
         Q_EMIT doubleClicked();
-}
-
-DBGrid::DisplayTable DBGrid::displayRows() const
-{
-    DisplayTable t;
-    QVector<int> cols;
-    if (db::Query* q = model_->dataset())
-        q->fetchAll(); // printed or exported whole
-    const auto& declared = model_->columns();
-    for (int i = 0; i < declared.size(); ++i)
-        if (!isColumnHidden(i) && declared[i].visible) {
-            cols << i;
-            t.captions << declared[i].caption;
-            t.widths << declared[i].width;
-        }
-    const int n = model_->rowCount();
-    t.rows.reserve(n);
-    t.values.reserve(n);
-    for (int r = 0; r < n; ++r) {
-        QStringList texts;
-        QVariantList values;
-        for (int c : cols) {
-            const QString s = model_->displayText(r, c);
-            texts << s;
-            values << (declared[c].display ? QVariant(s) : model_->value(r, c));
-        }
-        t.rows << texts;
-        t.values << values;
-    }
-    return t;
 }
 
 void DBGrid::applyStyleSheet(const GridStyleSheet& sheet)

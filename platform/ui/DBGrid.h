@@ -38,6 +38,10 @@ struct GridColumn {
     bool groupSum = false; // group rows show the sum of their rows' values, as the footer does
 };
 
+// Stored values compared as the user sees them: numbers by value, the rest by text; nulls (and
+// no value) alike. A check-box column and a bound control judge their values by it.
+bool sameValue(const QVariant& a, const QVariant& b);
+
 // A column's sum as its footer shows it.
 QString sumText(const GridColumn& c, double sum);
 
@@ -162,15 +166,7 @@ public:
     bool incrementalSearch() const { return incremental_; }
     QString searchText() const { return search_; }
 
-    // The grid as shown: visible columns' captions and every row's display texts (for exports);
-    // `values` holds the raw values (display texts where a column has a display callback).
-    struct DisplayTable {
-        QStringList captions;
-        QVector<QStringList> rows;
-        QVector<QVariantList> values;
-        QVector<int> widths;
-    };
-    DisplayTable displayRows() const;
+    // A cell's text as the grid shows it (a dataset row and a declared column).
     QString displayText(int row, int column) const { return model_->displayText(row, column); }
 
     // Styles.

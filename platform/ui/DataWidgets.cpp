@@ -142,20 +142,6 @@ namespace
 
 using db::isNull;
 
-// Stored values compared as the user sees them: numbers by value, the rest by text.
-bool sameValue(const QVariant& a, const QVariant& b)
-{
-    const bool an = isNull(a), bn = isNull(b);
-    if (an || bn)
-        return an == bn;
-    bool okA = false, okB = false;
-    const double x = a.toDouble(&okA), y = b.toDouble(&okB);
-    const bool numA = a.typeId() != QMetaType::QString, numB = b.typeId() != QMetaType::QString;
-    if (okA && okB && (numA || numB))
-        return x == y;
-    return a.toString() == b.toString();
-}
-
 struct Counter {
     explicit Counter(int& n)
         : n_(n)

@@ -8,6 +8,7 @@
 #include "Uferiados.h"
 #include "ui/DBGrid.h"
 #include "ui/GroupedGrid.h"
+#include "ui/PrintPreview.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -347,10 +348,16 @@ private Q_SLOTS:
         modal.push([&](QDialog& d) {
             auto& w = static_cast<TFagendamento_anulado&>(d);
             activate(&w);
-            const ui::DBGrid::DisplayTable t = w.cxGrid1DBTableView1->displayRows();
-            captions = t.captions;
-            for (const QStringList& r : t.rows)
-                shown << r.join(QLatin1Char('|'));
+            const ui::DBGrid* grid = w.cxGrid1DBTableView1;
+            const QVector<int> columns = ui::GridPrint(grid).columns; // as a printout shows them
+            for (int c : columns)
+                captions << grid->model()->headerData(c, Qt::Horizontal).toString();
+            for (int r = 0; r < grid->model()->rowCount(); ++r) {
+                QStringList texts;
+                for (int c : columns)
+                    texts << grid->displayText(r, c);
+                shown << texts.join(QLatin1Char('|'));
+            }
             w.reject();
             return int(QDialog::Rejected);
         });

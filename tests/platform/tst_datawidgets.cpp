@@ -7,6 +7,7 @@
 #include "ui/DataWidgets.h"
 #include "ui/GroupedGrid.h"
 #include "ui/Guard.h"
+#include "ui/PrintPreview.h"
 #include "ui/RecordToolbar.h"
 #include "ui/SideBar.h"
 #include "ui/Styles.h"
@@ -693,12 +694,22 @@ private Q_SLOTS:
         QVERIFY(grid.isColumnHidden(hidden));
         QCOMPARE(grid.columnWidth(0), 120);
 
-        const auto t = grid.displayRows();
-        QCOMPARE(t.captions, (QStringList { "Nome", "Nascimento", "Valor", "News", "Nada", "Sexo" }));
-        QCOMPARE(t.rows.size(), 3);
-        QCOMPARE(t.rows[0], (QStringList { "Ana", "04/03/1980", "12,50", "0", "", "A" }));
-        QCOMPARE(t.rows[2], (QStringList { "Carla", "31/12/2001", "1000,00", "1", "", "C" }));
-        QCOMPARE(t.values[2][2].toDouble(), 1000.0);
+        // The columns a printout shows, and each row's texts as the grid shows them.
+        const QVector<int> shown = ui::GridPrint(&grid).columns;
+        QStringList captions;
+        for (int c : shown)
+            captions << grid.model()->headerData(c, Qt::Horizontal).toString();
+        QCOMPARE(captions, (QStringList { "Nome", "Nascimento", "Valor", "News", "Nada", "Sexo" }));
+        auto texts = [&](int row) {
+            QStringList t;
+            for (int c : shown)
+                t << grid.displayText(row, c);
+            return t;
+        };
+        QCOMPARE(grid.model()->rowCount(), 3);
+        QCOMPARE(texts(0), (QStringList { "Ana", "04/03/1980", "12,50", "0", "", "A" }));
+        QCOMPARE(texts(2), (QStringList { "Carla", "31/12/2001", "1000,00", "1", "", "C" }));
+        QCOMPARE(grid.queryModel()->value(2, 2).toDouble(), 1000.0);
         const QModelIndex check = grid.model()->index(2, 3);
         QCOMPARE(check.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
         QCOMPARE(grid.model()->index(1, 3).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
@@ -866,7 +877,10 @@ private Q_SLOTS:
         grid.setCurrentIndex(grid.model()->index(99999, 1));
         QTest::keyClicks(&grid, "nome 009");
         QCOMPARE(q.recNo(), 9001);
-        grid.displayRows();
+        // Every row's texts, as a printout measures them.
+        for (int r = 0; r < grid.model()->rowCount(); ++r)
+            for (int c = 0; c < grid.model()->columnCount(); ++c)
+                grid.model()->index(r, c).data();
         QApplication::processEvents();
         qInfo("100000 rows: %lld ms", t.elapsed());
         QVERIFY2(t.elapsed() < 5000, qPrintable(QStringLiteral("took %1 ms").arg(t.elapsed())));

@@ -596,6 +596,9 @@ private Q_SLOTS:
         QTest::newRow("union") << "select id from grupo where id <= 10 union all select id from grupo where id > 995 "
                                   "order by 1"
                                << 15;
+        QTest::newRow("two columns named alike")
+            << "select g.id, h.id from grupo g join grupo h on h.id = g.id + 1 order by g.id" << 999;
+        QTest::newRow("unnamed expression") << "select id * 2, descricao from grupo where id > 100" << 900;
     }
     void rowsCountedWithoutReading()
     {

@@ -74,6 +74,9 @@ private Q_SLOTS:
         if (refuse)
             server.refuseConnections();
         const QString port = QString::number(server.port());
+        // One request reaches the server, none where the connection is refused or the address
+        // leads to no server of ours.
+        const int reaching = !refuse && address.contains(QStringLiteral("%port")) ? 1 : 0;
         HttpSender sender;
         sender.timeoutMs = 300;
         std::optional<HttpSender::Reply> got;
@@ -94,6 +97,7 @@ private Q_SLOTS:
             QCOMPARE(got->status, status);
             QCOMPARE(got->body, body);
         }
+        QCOMPARE(server.requests().size(), reaching);
     }
 
     // A request dropped by abortAll() or by the sender's end never calls back, even when the

@@ -1,19 +1,22 @@
 // The report layer: templates read, laid out and read back as text, PDF through pdftotext, and
-// datasets over live queries that printing must not move.
+// datasets over live queries that printing must not move; and a grid printed as shown.
 
 #include "DialogScript.h"
 #include "PdfPage.h"
 #include "PdfText.h"
 #include "TestDb.h"
 #include "db/Query.h"
-#include "reports/GridReport.h"
 #include "reports/Preview.h"
 #include "reports/Report.h"
+#include "ui/PrintPreview.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QPrinter>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtEndian>
@@ -637,43 +640,122 @@ void TestReports::templateRichText()
     QVERIFY(testing::pixelsLike(testing::pdfPageImage(pdf), word, QColor(0, 128, 0)) > 20);
 }
 
-// A grid printed as shown: captions on every page, texts never evaluated, columns as wide as
-// their texts, texts too wide for a portrait page on landscape paper.
+namespace
+{
+
+// The PDF of a grid's printout through ui::GridPrint, on `orientation` paper.
+QString printedGrid(const QTableView& view, QPageLayout::Orientation orientation, const QTemporaryDir& dir)
+{
+    ui::GridPrint print(&view);
+    print.title = QStringLiteral("Sala de Espera");
+    print.page.orientation = orientation;
+    QPrinter printer(QPrinter::HighResolution);
+    ui::applyPageSetup(printer, print.page);
+    const QString path = dir.filePath(QStringLiteral("grelha.pdf"));
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    print.print(printer);
+    return path;
+}
+
+// Left and right edges, in points, of the caption row's shading on the line through `at`.
+QPair<int, int> captionRowEdges(const QImage& page, const QRectF& at)
+{
+    const int y = int(at.center().y());
+    int left = -1, right = -1;
+    for (int x = 0; x < page.width(); ++x)
+        if (testing::pixelsLike(page, QRectF(x, y, 1, 1), QColor(0xE8, 0xE8, 0xE8), 6)) {
+            left = left < 0 ? x : left;
+            right = x;
+        }
+    return { left, right + 1 };
+}
+
+} // namespace
+
+// A grid printed as shown: the captions on every page, texts printed as they are (never
+// evaluated), each short column as wide as its caption and texts need, the columns together as
+// wide as the page's body; on landscape paper, notes too long for it cut to what the short
+// columns leave.
 void TestReports::gridPrintout()
 {
-    ui::DBGrid::DisplayTable table;
-    table.captions = QStringList { "Nº", "Nome", "Notas" };
-    for (int i = 1; i <= 80; ++i)
-        table.rows.append({ QString::number(i), QStringLiteral("Paciente %1").arg(i),
-            QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')") });
-    Report r;
-    buildGridReport(r, QStringLiteral("Sala de Espera"), table);
-    const PreparedReport p = r.prepare();
-    QCOMPARE(p.pageCount(), 2);
-    QCOMPARE(p.pages[0].paperSize, QSizeF(210, 297));
-    const QStringList first = p.pageText(0).split('\n');
-    QCOMPARE(first.mid(0, 7),
-        (QStringList { "Sala de Espera", "Nº", "Nome", "Notas", "1", "Paciente 1", R"([frxDBConfig."PASS_SMS"] ')" }));
-    QCOMPARE(first.last(), QStringLiteral("Página 1 de 2"));
-    const QStringList second = p.pageText(1).split('\n');
-    QCOMPARE(second.mid(0, 3), (QStringList { "Nº", "Nome", "Notas" }));
-    QCOMPARE(second.at(second.size() - 3), QStringLiteral(R"([frxDBConfig."PASS_SMS"] ')"));
+    QStandardItemModel model(80, 3);
+    model.setHorizontalHeaderLabels({ "Nº", "Nome", "Notas" });
+    const QString literal = QStringLiteral(R"([Page#] [Date] "PASS_SMS" ')");
+    for (int i = 0; i < 80; ++i) {
+        model.setItem(i, 0, new QStandardItem(QString::number(i + 1)));
+        model.setItem(i, 1, new QStandardItem(QStringLiteral("Paciente %1").arg(i + 1)));
+        model.setItem(i, 2, new QStandardItem(literal));
+    }
+    QTableView view;
+    view.setModel(&model);
+    QTemporaryDir dir;
+    const double margin = 12.7 / 25.4 * 72; // the page's default margins, in points
 
-    // Notes longer than a portrait page: landscape paper, the short columns as wide as their texts
-    // need and the notes cut to what is left of the page.
-    for (QStringList& row : table.rows)
-        row[2] = QStringLiteral("Observações ").repeated(20);
-    buildGridReport(r, QStringLiteral("Larga"), table);
-    const PreparedReport wide = r.prepare();
-    QCOMPARE(wide.pages[0].paperSize, QSizeF(297, 210));
-    QMap<QString, double> width;
-    for (const PreparedItem& item : wide.pages[0].items)
-        width[item.objectName] = item.rect.width();
-    QVERIFY2(width["Coluna0"] < width["Coluna1"] && width["Coluna1"] < width["Coluna2"] / 3,
-        qPrintable(QStringLiteral("%1 %2 %3").arg(width["Coluna0"]).arg(width["Coluna1"]).arg(width["Coluna2"])));
-    QVERIFY(width["Coluna0"] > 0);
-    const double body = (297 - 20) * unitsPerMm; // within the page's default margins
-    QVERIFY(std::abs(width["Coluna0"] + width["Coluna1"] + width["Coluna2"] - body) < 1);
+    QString pdf = printedGrid(view, QPageLayout::Portrait, dir);
+    const QStringList pages = testing::pdfText(pdf).split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+    QCOMPARE(pages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString& page = pages[i];
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral(R"(Nº +Nome +Notas)"))), qPrintable(page));
+        QVERIFY(page.contains(QStringLiteral("Página %1 de 2").arg(i + 1)));
+        QCOMPARE(page.contains(QStringLiteral("Sala de Espera")), i == 0);
+    }
+    QCOMPARE(pages.join(QString()).count(literal), 80);
+    QVERIFY(pages[1].contains(QStringLiteral("Paciente 80")));
+    // Texts narrower than the page: the columns widened to fill its body.
+    QImage image = testing::pdfPageImage(pdf);
+    QVERIFY2(std::abs(image.width() - 595) <= 1 && std::abs(image.height() - 842) <= 1, "A4 portrait");
+    QList<testing::PdfWord> words = testing::pdfWords(pdf);
+    QPair<int, int> edges = captionRowEdges(image, testing::pdfWordBox(words, QStringLiteral("Nº")));
+    QVERIFY2(std::abs(edges.first - margin) <= 1.5 && std::abs(edges.second - (595.28 - margin)) <= 1.5,
+        qPrintable(QStringLiteral("%1 to %2").arg(edges.first).arg(edges.second)));
+
+    // Notes longer than a landscape page: the short columns as wide as their texts need, the notes
+    // cut where the page's body ends.
+    for (int i = 0; i < 80; ++i)
+        model.item(i, 2)->setText(QStringLiteral("Observações ").repeated(20).trimmed());
+    pdf = printedGrid(view, QPageLayout::Landscape, dir);
+    image = testing::pdfPageImage(pdf);
+    QVERIFY2(std::abs(image.width() - 842) <= 1 && std::abs(image.height() - 595) <= 1, "A4 landscape");
+    words = testing::pdfWords(pdf);
+    const QRectF number = testing::pdfWordBox(words, QStringLiteral("Nº"));
+    const QRectF name = testing::pdfWordBox(words, QStringLiteral("Nome"));
+    const QRectF notes = testing::pdfWordBox(words, QStringLiteral("Notas"));
+    // The widest texts of the short columns: the numbers up to 48 and a patient's name on the first page.
+    double numberText = number.width(), nameText = 0;
+    for (const testing::PdfWord& w : words)
+        if (w.text.toInt() >= 10 && w.box.right() < name.left())
+            numberText = std::max(numberText, w.box.width());
+    for (const testing::PdfWord& w : words)
+        if (w.text == QStringLiteral("Paciente")) {
+            const auto next = std::find_if(words.begin(), words.end(), [&](const testing::PdfWord& n) {
+                return std::abs(n.box.top() - w.box.top()) < 1 && n.box.left() > w.box.right()
+                    && n.box.right() < notes.left();
+            });
+            if (next != words.end())
+                nameText = std::max(nameText, next->box.right() - w.box.left());
+        }
+    // A column's width: from its caption to the next one's; beyond its text, only the cell's padding.
+    const double numberColumn = name.left() - number.left(), nameColumn = notes.left() - name.left();
+    const QString widths
+        = QStringLiteral("%1 for %2, %3 for %4").arg(numberColumn).arg(numberText).arg(nameColumn).arg(nameText);
+    QVERIFY2(numberText > 0 && numberColumn > numberText && numberColumn < numberText + 12, qPrintable(widths));
+    QVERIFY2(nameText > 0 && nameColumn > nameText && nameColumn < nameText + 12, qPrintable(widths));
+    edges = captionRowEdges(image, number);
+    QVERIFY2(std::abs(edges.first - margin) <= 1.5 && std::abs(edges.second - (841.89 - margin)) <= 1.5,
+        qPrintable(QStringLiteral("%1 to %2").arg(edges.first).arg(edges.second)));
+    // The notes fill the rest of the body and end in "…" within it.
+    double notesEnd = 0;
+    QString last;
+    for (const testing::PdfWord& w : words)
+        if (std::abs(w.box.top() - testing::pdfWordBox(words, QStringLiteral("Paciente")).top()) < 1
+            && w.box.right() > notesEnd) {
+            notesEnd = w.box.right();
+            last = w.text;
+        }
+    QVERIFY2(last.endsWith(QChar(0x2026)), qPrintable(last));
+    QVERIFY2(notesEnd < 841.89 - margin && notesEnd > 841.89 - margin - 30, qPrintable(QString::number(notesEnd)));
 }
 
 QTEST_MAIN(TestReports)
