@@ -160,9 +160,11 @@ QString withoutHiddenElements(const QString& text)
             continue;
         out += QStringView(text).mid(copied, at - copied);
         out += QLatin1Char(' ');
-        copied = end < 0 ? text.size() : end;
-        if (end < 0)
+        if (end < 0) {
+            copied = text.size();
             break;
+        }
+        copied = end;
         at = end - 1;
     }
     out += QStringView(text).mid(copied);
