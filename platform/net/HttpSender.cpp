@@ -4,6 +4,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <memory>
 #include <utility>
 
 namespace net
@@ -32,13 +33,23 @@ void HttpSender::navigate(const QUrl& url, Callback done)
     QNetworkReply* reply = manager_->get(request);
     replies_.append(reply);
     Q_EMIT started(url);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url, done = std::move(done)] {
+    // The body is read as it comes: its start is kept, the rest dropped.
+    auto body = std::make_shared<QByteArray>();
+    auto readOn = [reply, body] {
+        if (!reply->isOpen())
+            return;
+        if (body->size() < bodyKept)
+            body->append(reply->read(bodyKept - body->size()));
+        reply->skip(reply->bytesAvailable());
+    };
+    connect(reply, &QIODevice::readyRead, this, readOn);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, url, body, readOn, done = std::move(done)] {
         replies_.removeOne(reply);
         reply->deleteLater();
+        readOn();
         Reply r;
         r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->isOpen())
-            r.body = reply->readAll();
+        r.body = *body;
         r.failure = httpFailure(Service::Sms, url, reply->error(), r.status,
             reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString(), r.body, reply->errorString());
         Q_EMIT finished(url, r.status);

@@ -25,9 +25,13 @@ public:
     explicit HttpSender(QObject* parent = nullptr);
     ~HttpSender() override;
 
+    // How much of a reply's body is kept: the gateway's answer and the words of an error page
+    // lie at its start; the rest is read and dropped, so a large page costs no memory or time.
+    static constexpr qsizetype bodyKept = 16 * 1024;
+
     struct Reply {
         int status = 0; // HTTP status, 0 when no answer came
-        QByteArray body;
+        QByteArray body; // the body's first bodyKept bytes
         NetFailure failure; // Kind::None for a 2xx answer
         bool ok() const { return !failure.failed(); }
         // What failed, in Portuguese, for a warning box ("" when the request worked).

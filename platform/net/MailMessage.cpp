@@ -99,8 +99,10 @@ QByteArray attachmentPart(const QString& path)
 
 bool isPlainAddress(const QString& address)
 {
-    static const QRegularExpression plain(QStringLiteral("^[!#-'*+\\-/-9=?A-Z^-~]+(\\.[!#-'*+\\-/-9=?A-Z^-~]+)*"
-                                                         "@[A-Za-z0-9\\-]+(\\.[A-Za-z0-9\\-]+)*$"));
+    // Anchored at both ends of the whole text: a "$" would also match before a final line feed.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[!#-'*+\\-/-9=?A-Z^-~]+(\\.[!#-'*+\\-/-9=?A-Z^-~]+)*"
+                                                           "@[A-Za-z0-9\\-]+(\\.[A-Za-z0-9\\-]+)*")));
     return plain.match(address).hasMatch();
 }
 
@@ -187,12 +189,21 @@ QByteArray quotedPrintable(const QString& text)
 
 QByteArray buildMessage(const MailMessage& m, const QDateTime& now)
 {
-    if (!isPlainAddress(m.fromAddress))
-        throw std::runtime_error(
-            QStringLiteral("O endereço de envio \"%1\" não é válido.").arg(m.fromAddress).toStdString());
+    // A line end in an address would end a header line or an SMTP command early: it is refused
+    // here whatever the caller checked.
+    auto refuseUnlessPlain = [](const QString& address, const QString& what) {
+        if (isPlainAddress(address))
+            return;
+        static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
+        if (address.contains(lineEnds))
+            throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido: contém uma mudança de linha.")
+                                         .arg(what, QString(address).replace(lineEnds, QStringLiteral(" ")).trimmed())
+                                         .toStdString());
+        throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido.").arg(what, address).toStdString());
+    };
+    refuseUnlessPlain(m.fromAddress, QStringLiteral("O endereço de envio"));
     for (const QString& to : m.to)
-        if (!isPlainAddress(to))
-            throw std::runtime_error(QStringLiteral("O endereço \"%1\" não é válido.").arg(to).toStdString());
+        refuseUnlessPlain(to, QStringLiteral("O endereço"));
 
     const QByteArray domain = m.fromAddress.section(QLatin1Char('@'), 1).toLatin1();
     QByteArray head;

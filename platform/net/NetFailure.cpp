@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <cerrno>
 #include <curl/curl.h>
+#include <iterator>
 
 namespace net
 {
@@ -72,16 +73,128 @@ QString withoutAddresses(QString text, const QUrl& url)
     return text.trimmed();
 }
 
-// What a web server's body says, as one line of plain text.
+bool isWordChar(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+}
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || (c.unicode() >= 9 && c.unicode() <= 13);
+}
+
+// The elements whose text a browser never shows, and where the next closing tag of each lies.
+// The scan only moves forward, so each name's closing tags are looked for once over the text.
+class HiddenElements
+{
+public:
+    explicit HiddenElements(QStringView text)
+        : text_(text)
+    {
+    }
+
+    // The element that opens at `at` ("<head", "<script" or "<style", in any case, then no letter,
+    // digit or "_"): its index, or -1.
+    int openingAt(qsizetype at) const
+    {
+        for (int i = 0; i < int(std::size(names)); ++i) {
+            const QLatin1String name(names[i]);
+            const qsizetype end = at + 1 + name.size();
+            if (end <= text_.size() && text_.mid(at + 1, name.size()).compare(name, Qt::CaseInsensitive) == 0
+                && (end == text_.size() || !isWordChar(text_[end])))
+                return i;
+        }
+        return -1;
+    }
+
+    // Where the first "</name>" (blanks allowed before the ">") at or after `from` ends; -1 when
+    // none does. `from` never goes back from one call to the next.
+    qsizetype closingEnd(int element, qsizetype from)
+    {
+        Closing& c = closing_[element];
+        if (c.searched && (c.start < 0 || c.start >= from))
+            return c.start < 0 ? -1 : c.end;
+        const QString tag = QStringLiteral("</") + QLatin1String(names[element]);
+        c = { true, -1, -1 };
+        for (qsizetype at = text_.indexOf(tag, from, Qt::CaseInsensitive); at >= 0;
+             at = text_.indexOf(tag, at + 1, Qt::CaseInsensitive)) {
+            qsizetype end = at + tag.size();
+            while (end < text_.size() && isBlank(text_[end]))
+                ++end;
+            if (end < text_.size() && text_[end] == QLatin1Char('>')) {
+                c = { true, at, end + 1 };
+                break;
+            }
+        }
+        return c.end;
+    }
+
+    static constexpr const char* names[] = { "head", "script", "style" };
+    static constexpr int head = 0;
+
+private:
+    struct Closing {
+        bool searched = false;
+        qsizetype start = -1; // -1: none after where it was looked for
+        qsizetype end = -1;
+    };
+    QStringView text_;
+    Closing closing_[std::size(names)];
+};
+
+// The text with every <head>, <script> and <style> element, up to its first closing tag, made one
+// blank. A <script> or <style> that never closes hides the rest, as in a browser (a page cut short
+// often ends inside one); a <head> that never closes loses only its own tag.
+QString withoutHiddenElements(const QString& text)
+{
+    HiddenElements hidden(text);
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), at + 1)) {
+        const int element = hidden.openingAt(at);
+        if (element < 0)
+            continue;
+        const qsizetype end = hidden.closingEnd(element, at + 1 + qsizetype(qstrlen(HiddenElements::names[element])));
+        if (end < 0 && element == HiddenElements::head)
+            continue;
+        out += QStringView(text).mid(copied, at - copied);
+        out += QLatin1Char(' ');
+        if (end < 0) {
+            copied = text.size();
+            break;
+        }
+        copied = end;
+        at = end - 1;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// The text with every tag ("<" up to the next ">") made one blank; a "<" with no ">" after it is
+// text.
+QString withoutTags(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('<')); at >= 0; at = text.indexOf(QLatin1Char('<'), copied)) {
+        const qsizetype close = text.indexOf(QLatin1Char('>'), at + 1);
+        if (close < 0)
+            break;
+        out += QStringView(text).mid(copied, at - copied);
+        out += QLatin1Char(' ');
+        copied = close + 1;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+// What a web server's body says, as one line of plain text. Every step goes once over the text,
+// so a large page costs in proportion to its size.
 QString bodyText(const QByteArray& body)
 {
-    QString t = QString::fromUtf8(body);
-    static const QRegularExpression hidden(QStringLiteral("<(head|script|style)\\b.*</\\1\\s*>"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption
-            | QRegularExpression::InvertedGreedinessOption);
-    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
-    t.replace(hidden, QStringLiteral(" "));
-    t.replace(tag, QStringLiteral(" "));
+    QString t = withoutTags(withoutHiddenElements(QString::fromUtf8(body)));
     for (const auto& [entity, ch] : { std::pair { "&nbsp;", " " }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" },
              { "&#39;", "'" }, { "&amp;", "&" } })
         t.replace(QLatin1String(entity), QLatin1String(ch));

@@ -345,6 +345,43 @@ private Q_SLOTS:
         QVERIFY(server.messages().isEmpty());
     }
 
+    // A line end in an address is refused by the builder itself, whatever its caller checked: it
+    // would end the Message-ID, From or To line early. The message names the address on one line.
+    void lineEndsInAddressesAreRefused_data()
+    {
+        QTest::addColumn<bool>("sender");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("sender, final line feed")
+            << true << "clinica@example.pt\n"
+            << "O endereço de envio \"clinica@example.pt\" não é válido: contém uma mudança de linha.";
+        QTest::newRow("recipient, final line feed")
+            << false << "ana@example.pt\n"
+            << "O endereço \"ana@example.pt\" não é válido: contém uma mudança de linha.";
+        QTest::newRow("recipient, final CR LF")
+            << false << "ana@example.pt\r\n"
+            << "O endereço \"ana@example.pt\" não é válido: contém uma mudança de linha.";
+        QTest::newRow("recipient, a header after the line feed")
+            << false << "ana@example.pt\nBcc: x@y.pt"
+            << "O endereço \"ana@example.pt Bcc: x@y.pt\" não é válido: contém uma mudança de linha.";
+    }
+    void lineEndsInAddressesAreRefused()
+    {
+        QFETCH(bool, sender);
+        QFETCH(QString, address);
+        QFETCH(QString, message);
+        QVERIFY(!net::isPlainAddress(address));
+        net::MailMessage m = sample();
+        (sender ? m.fromAddress : m.to.first()) = address;
+        QString error;
+        try {
+            net::buildMessage(m);
+        } catch (const std::runtime_error& e) {
+            error = QString::fromStdString(e.what());
+        }
+        QCOMPARE(error, message);
+    }
+
     void missingAttachmentIsRefused()
     {
         net::MailMessage m = sample();

@@ -100,6 +100,47 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), reaching);
     }
 
+    // An error page's words as a failure tells them: only the page's start is kept, and what a
+    // browser never shows is left out (a head, a script, a style; a script or a style never closed,
+    // as in a page cut short, hides the rest).
+    void errorPageWords_data()
+    {
+        QTest::addColumn<QByteArray>("page");
+        QTest::addColumn<QString>("words");
+        QByteArray large = "<html><head><title>Erro</title><style>h1{}</style></head><body><h1>Erro 500</h1>"
+                           "<p>A sess\xc3\xa3o expirou.</p><script>";
+        while (large.size() < 400 * 1024)
+            large += "linhas.push('<p>' + n + '</p>');\n";
+        large += "</script><p>Depois do script.</p></body></html>";
+        QTest::newRow("400 KB") << large << QStringLiteral("Erro 500 A sessão expirou.");
+        QTest::newRow("a script never closed")
+            << QByteArray("<html><body><p>Pedido inv\xc3\xa1lido.</p><script>var aviso = \"<b>escondido</b>\";")
+            << QStringLiteral("Pedido inválido.");
+        const QByteArray nested = "<HEAD><Title>t</Title><style>p{}<style>q{}</style ></HEAD>"
+                                  "<body><div><p>Conta <b><i>bloqueada</i></b>: contacte o suporte.</p></div>"
+                                  "<script type=\"x\">if (a<b && c>d) {}</SCRIPT>Limite: 3 < 5";
+        QTest::newRow("nested tags") << nested << QStringLiteral("Conta bloqueada : contacte o suporte. Limite: 3 < 5");
+        QTest::newRow("a head never closed")
+            << QByteArray("<head><title>Servi\xc3\xa7o indispon\xc3\xadvel</title><body>Tente mais tarde.")
+            << QStringLiteral("Serviço indisponível Tente mais tarde.");
+    }
+    void errorPageWords()
+    {
+        QFETCH(QByteArray, page);
+        QFETCH(QString, words);
+        HttpRecorder server;
+        server.replyStatus = 500;
+        server.replyBody = page;
+        HttpSender sender;
+        std::optional<HttpSender::Reply> got;
+        sender.navigate(
+            QUrl(server.baseUrl() + QStringLiteral("/index.php")), [&](const HttpSender::Reply& r) { got = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
+        QCOMPARE(got->failureText(),
+            QStringLiteral("O servidor de SMS recusou o pedido (resposta HTTP 500).\nResposta do servidor: ") + words);
+        QCOMPARE(got->body, page.left(HttpSender::bodyKept));
+    }
+
     // A request dropped by abortAll() or by the sender's end never calls back, even when the
     // server answers afterwards.
     void droppedRequestsNeverCallBack()
