@@ -36,12 +36,17 @@ void minimiseWindow(QWidget* w)
 namespace
 {
 
-// The frame the window system draws around a window: its own once known, else that of the window
-// it opens over, which the same window manager frames.
-QMargins frameOf(QWidget* w, const QWidget* over)
+// The frame the window system draws around a window: its own once it has a native window, else
+// that of the window it opens over, which the same window manager frames. It never asks for a
+// window id: that makes the widget native, and with it the widgets beside it and beside each of
+// its ancestors (the main window's panels, for a preview over a dialog over the main window):
+// windows of their own, which a main window drawing through OpenGL (once a web view has been in
+// it) no longer puts on the screen.
+QMargins frameOf(const QWidget* w, const QWidget* over)
 {
-    w->winId();
-    QMargins m = w->windowHandle()->frameMargins();
+    QMargins m;
+    if (const QWindow* own = w->windowHandle())
+        m = own->frameMargins();
     if (m.isNull() && over && over->windowHandle())
         m = over->windowHandle()->frameMargins();
     return m;
