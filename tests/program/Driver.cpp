@@ -11,6 +11,9 @@
 //               with Esc, put a text on the main window's status bar and compare what the X
 //               server shows there with the status bar's own drawing ("driver: screen shows the
 //               change", or "driver: screen differs ..." after 15 s)
+//   restore     wait until the program's main window is shown maximised ("driver: maximised"),
+//               restore it as its title bar's button does, and once its place has settled list it
+//               ("driver: window <X id>", "driver: restored")
 //   login-box   type a wrong password on the login panel and press Enter; lists the program's
 //               shown windows ("driver: window <X id>") once the box is up
 
@@ -24,6 +27,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
@@ -78,6 +82,8 @@ public:
             newsletter();
         else if (scenario == QLatin1String("newsletter-print"))
             newsletterThenPrint();
+        else if (scenario == QLatin1String("restore"))
+            restore();
         else if (scenario == QLatin1String("login-box"))
             loginBox();
         else
@@ -247,6 +253,35 @@ private:
         return n;
     }
 
+    void restore()
+    {
+        step(
+            QStringLiteral("maximised"),
+            [this] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->isMaximized() && exposed(w))
+                        main_ = w;
+                return main_ != nullptr;
+            },
+            [this] {
+                main_->showNormal();
+                clock_.start();
+            });
+        step(
+            QStringLiteral("settled"),
+            [this] {
+                if (main_->isMaximized() || main_->frameGeometry() != settled_) {
+                    settled_ = main_->frameGeometry();
+                    clock_.start();
+                }
+                return clock_.elapsed() > 1500;
+            },
+            [this] {
+                say(QStringLiteral("window 0x%1").arg(main_->windowHandle()->winId(), 0, 16));
+                say(QStringLiteral("restored"));
+            });
+    }
+
     void loginBox()
     {
         step(
@@ -269,6 +304,8 @@ private:
 
     QTimer timer_;
     QElapsedTimer clock_;
+    QPointer<QWidget> main_;
+    QRect settled_;
     QList<Step> steps_;
     bool busy_ = false;
     const QMessageBox* seenBox_ = nullptr;
