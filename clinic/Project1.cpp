@@ -3,9 +3,9 @@
 #include "fprincipal.h"
 #include "ui/Start.h"
 #include "ui/StopSignals.h"
+#include "ui/Windows.h"
 
 #include <QApplication>
-#include <QScreen>
 
 int main(int argc, char* argv[])
 {
@@ -14,10 +14,7 @@ int main(int argc, char* argv[])
     ui::quitOnStopSignals(stopFd, *app);
     QApplication::setApplicationName(QStringLiteral("Tavomera"));
     clinic::Fpai = new clinic::TFpai;
-    // Fill the screen also where no window manager maximises.
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        clinic::Fpai->setGeometry(screen->availableGeometry());
-    clinic::Fpai->showMaximized();
+    ui::showMaximisedOnScreen(clinic::Fpai);
     const int rc = ui::stopRequested() ? 0 : app->exec();
     delete clinic::Fpai;
     return rc;

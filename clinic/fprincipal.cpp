@@ -198,6 +198,9 @@ TFpai::TFpai(QWidget* parent)
     mdi_->setObjectName(QStringLiteral("ClientMdi"));
     mdi_->setBackground(Qt::white);
     mdi_->setFrameShape(QFrame::NoFrame);
+    // A window bigger than the area (the main window at its smallest) is reached by scrolling.
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     row->addWidget(mdi_, 1);
     setCentralWidget(centre);
 

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <cmath>
 
 namespace waitroom
@@ -248,10 +247,8 @@ void startUp()
     new TFsala_espera(main);
     new TFmensagem(main);
     new TFconfig(main);
-    // Cover the screen also where no window manager maximises (a bare kiosk session).
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        Fprincipal->setGeometry(screen->availableGeometry());
-    Fprincipal->showMaximized();
+    // Covers the screen also where no window manager maximises (a bare kiosk session).
+    ui::showMaximisedOnScreen(Fprincipal);
 }
 
 void shutDown()

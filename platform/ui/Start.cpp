@@ -40,6 +40,10 @@ void loadQtTranslations(QApplication& app)
 std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
 {
     prepareBrowserEngine();
+    // A widget given a native window of its own (asked for its window id) keeps its siblings
+    // ordinary widgets: were they native too, a window drawing through OpenGL (once a web view has
+    // been in it) would no longer put them on the screen.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     auto app = std::make_unique<QApplication>(argc, argv);
     loadQtTranslations(*app);
     return app;

@@ -20,6 +20,10 @@ void minimiseWindow(QWidget* w);
 // window's frame, and places it over its parent (or in the screen's middle) with the frame inside
 // the screen's available area. Call before it is shown.
 void fitToScreen(QWidget* w, const QSize& wanted);
+// Shows a program's main window maximised, covering the primary screen's available area also
+// where no window manager maximises it. Each time it is restored from maximised, it is fitted so
+// that it and its frame lie in its screen's available area.
+void showMaximisedOnScreen(QWidget* w);
 inline bool windowExists(const QString& name)
 {
     return findWindow(name) != nullptr;

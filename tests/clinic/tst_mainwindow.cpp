@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -699,6 +700,45 @@ private Q_SLOTS:
 
         // The MDI children stay inside the main window.
         QCOMPARE(w->mdiArea()->subWindowList().size(), 5); // crm, agenda, filtro, newsletter, sms
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // At the main window's smallest, a window bigger than the area it opens in is reached by
+    // scrolling: its far corner, then its top left again.
+    void biggerWindowScrolls()
+    {
+        Clinic c;
+        c.prepare();
+        Rights r;
+        r.newsletter = 1;
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"), r);
+        FakeWindows fakes;
+        fakes.install();
+        clinic::openWindowHooks().createNewsletter = [] {
+            QWidget* newsletter = FakeWindows::make("Fnewsletter");
+            newsletter->setMinimumSize(978, 860);
+            return newsletter;
+        };
+        DialogScript boxes;
+        auto w = start();
+        w->resize(800, 600);
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        QTest::mouseClick(menuItem(*w, 9), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QMdiArea* area = w->mdiArea();
+        QMdiSubWindow* sub = area->activeSubWindow();
+        QCOMPARE(sub->widget()->objectName(), QStringLiteral("Fnewsletter"));
+        const QRect room = area->viewport()->rect();
+        QVERIFY(sub->width() > room.width() && sub->height() > room.height());
+        const QList<QScrollBar*> bars { area->horizontalScrollBar(), area->verticalScrollBar() };
+        for (QScrollBar* bar : bars) {
+            QVERIFY(bar->isVisible());
+            bar->setValue(bar->maximum());
+        }
+        QVERIFY(room.contains(sub->geometry().bottomRight()));
+        for (QScrollBar* bar : bars)
+            bar->setValue(bar->minimum());
+        QVERIFY(room.contains(sub->geometry().topLeft()));
         QVERIFY(boxes.shown().isEmpty());
     }
 

@@ -1,5 +1,6 @@
 // What every window owes to how the programs start and open their windows: Qt's own dialogs in
-// Portuguese, and previews that open inside the screen, frame included, big enough for a page.
+// Portuguese, previews that open inside the screen, frame included, big enough for a page, and
+// that leave the widgets of the windows under them without native windows of their own.
 
 #include "ProgramMain.h"
 #include "reports/Preview.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QScreen>
+#include <QStatusBar>
 #include <QtTest>
 
 class TestStart : public QObject
@@ -120,6 +122,38 @@ private Q_SLOTS:
                            .arg(room.width())
                            .arg(room.height())));
         QVERIFY(frame.height() >= room.height() / 2);
+    }
+
+    // A preview over a dialog over the main window (the patient card's) leaves the widgets of both
+    // as they were: a native window of their own would no longer reach the screen once the main
+    // window draws through OpenGL (after a web view).
+    void previewsLeaveWidgetsAlone_data() { previewsFitTheScreen_data(); }
+    void previewsLeaveWidgetsAlone()
+    {
+        QFETCH(int, kind);
+        QMainWindow main;
+        auto* panel = new QLabel(QStringLiteral("Utilizador:"), &main);
+        main.setCentralWidget(panel);
+        const QStatusBar* bar = main.statusBar();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        QDialog card(&main);
+        auto* field = new QLabel(QStringLiteral("Nome"), &card);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+
+        ui::setModalDriver([&](QDialog& d) {
+            d.show();
+            return int(!QTest::qWaitForWindowExposed(&d));
+        });
+        if (kind == 0)
+            reports::showPreview(reports::PreparedReport(), &card);
+        else
+            ui::showPrintPreview(&card, QStringLiteral("Ficha"), ui::PageSetup(), [](QPrinter&) {});
+        ui::setModalDriver({});
+
+        for (const QWidget* w : std::initializer_list<const QWidget*> { panel, field, bar })
+            QVERIFY2(!w->internalWinId(), qPrintable(w->metaObject()->className()));
     }
 };
 

@@ -6,6 +6,14 @@
 // Scenarios:
 //   newsletter  log in with the pre-filled password, open "Newsletter", press PRÉ-VISUALIZAR and
 //               wait until the preview shows the page's red picture ("driver: rendered")
+//   newsletter-print
+//               as newsletter, then open "Sala Espera", its print preview ("Imprimir"), close both
+//               with Esc, put a text on the main window's status bar and compare what the X
+//               server shows there with the status bar's own drawing ("driver: screen shows the
+//               change", or "driver: screen differs ..." after 15 s)
+//   restore     wait until the program's main window is shown maximised ("driver: maximised"),
+//               restore it as its title bar's button does, and once its place has settled list it
+//               ("driver: window <X id>", "driver: restored")
 //   login-box   type a wrong password on the login panel and press Enter; lists the program's
 //               shown windows ("driver: window <X id>") once the box is up
 
@@ -15,14 +23,21 @@
 #include <QElapsedTimer>
 #include <QGenericPlugin>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -65,6 +80,10 @@ public:
     {
         if (scenario == QLatin1String("newsletter"))
             newsletter();
+        else if (scenario == QLatin1String("newsletter-print"))
+            newsletterThenPrint();
+        else if (scenario == QLatin1String("restore"))
+            restore();
         else if (scenario == QLatin1String("login-box"))
             loginBox();
         else
@@ -118,19 +137,27 @@ private:
             });
     }
 
+    // The side bar's tile of that caption, once shown.
+    static QToolButton* tile(const QString& caption)
+    {
+        if (QWidget* bar = shown(QStringLiteral("Barra_menus")))
+            for (QToolButton* b : bar->findChildren<QToolButton*>())
+                if (b->toolTip() == caption && b->isVisible())
+                    return b;
+        return nullptr;
+    }
+
+    // Once the side bar shows the tile of that caption: says `what`, clicks the tile.
+    void clickTile(const QString& what, const QString& caption)
+    {
+        step(
+            what, [caption] { return tile(caption); }, [caption] { QTest::mouseClick(tile(caption), Qt::LeftButton); });
+    }
+
     void newsletter()
     {
         logIn();
-        auto tile = [] {
-            if (QWidget* bar = shown(QStringLiteral("Barra_menus")))
-                for (QToolButton* b : bar->findChildren<QToolButton*>())
-                    if (b->toolTip() == QLatin1String("Newsletter") && b->isVisible())
-                        return b;
-            return static_cast<QToolButton*>(nullptr);
-        };
-        step(
-            QStringLiteral("logged in"), [tile] { return tile(); },
-            [tile] { QTest::mouseClick(tile(), Qt::LeftButton); });
+        clickTile(QStringLiteral("logged in"), QStringLiteral("Newsletter"));
         step(
             QStringLiteral("newsletter window shown"),
             [] {
@@ -144,6 +171,115 @@ private:
                 return view && redPixels(view) > 5000;
             },
             {});
+    }
+
+    void newsletterThenPrint()
+    {
+        newsletter();
+        clickTile(QStringLiteral("page shown"), QStringLiteral("Sala Espera"));
+        step(
+            QStringLiteral("waiting room shown"),
+            [] {
+                QWidget* room = QApplication::activeModalWidget();
+                return room && room->objectName() == QLatin1String("Fsala_espera")
+                    && room->findChild<QAbstractButton*>(QStringLiteral("cxButton2"));
+            },
+            [] {
+                QTest::mouseClick(
+                    QApplication::activeModalWidget()->findChild<QAbstractButton*>(QStringLiteral("cxButton2")),
+                    Qt::LeftButton);
+            });
+        step(
+            QStringLiteral("print preview shown"),
+            [] {
+                QWidget* preview = QApplication::activeModalWidget();
+                return preview && preview->inherits("QPrintPreviewDialog") && exposed(preview);
+            },
+            [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+        step(
+            QStringLiteral("print preview closed"),
+            [] {
+                QWidget* room = QApplication::activeModalWidget();
+                return room && room->objectName() == QLatin1String("Fsala_espera") && exposed(room);
+            },
+            [] { QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape); });
+        step(
+            QStringLiteral("waiting room closed"), [] { return !QApplication::activeModalWidget(); },
+            [this] {
+                auto* label = mainWindow()->findChild<QLabel*>(QStringLiteral("dxStatusBar1Panel3"));
+                label->setText(QStringLiteral("Verificação do ecrã"));
+                label->setStyleSheet(QStringLiteral("background: #2050C0; color: white;"));
+                clock_.start();
+            });
+        step(
+            QStringLiteral("status bar changed"), [this] { return screenDiffers() == 0 || clock_.elapsed() > 15000; },
+            [this] {
+                const int differing = screenDiffers();
+                say(differing == 0 ? QStringLiteral("screen shows the change")
+                                   : QStringLiteral("screen differs in %1 pixels of the status bar").arg(differing));
+            });
+    }
+
+    static bool exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+    static QMainWindow* mainWindow()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* main = qobject_cast<QMainWindow*>(w); main && main->isVisible())
+                return main;
+        return nullptr;
+    }
+
+    // Pixels of the main window's status bar where the X server's screen and the bar's own
+    // drawing differ by more than a rounding.
+    static int screenDiffers()
+    {
+        QStatusBar* bar = mainWindow()->statusBar();
+        const QRect rect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const QImage own = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage screen = bar->screen()
+                                  ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
+                                  .toImage()
+                                  .convertToFormat(QImage::Format_RGB32);
+        if (own.size() != screen.size())
+            return rect.width() * rect.height();
+        int n = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x) {
+                const QRgb a = own.pixel(x, y), b = screen.pixel(x, y);
+                n += std::abs(qRed(a) - qRed(b)) > 8 || std::abs(qGreen(a) - qGreen(b)) > 8
+                    || std::abs(qBlue(a) - qBlue(b)) > 8;
+            }
+        return n;
+    }
+
+    void restore()
+    {
+        step(
+            QStringLiteral("maximised"),
+            [this] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->isMaximized() && exposed(w))
+                        main_ = w;
+                return main_ != nullptr;
+            },
+            [this] {
+                main_->showNormal();
+                clock_.start();
+            });
+        step(
+            QStringLiteral("settled"),
+            [this] {
+                if (main_->isMaximized() || main_->frameGeometry() != settled_) {
+                    settled_ = main_->frameGeometry();
+                    clock_.start();
+                }
+                return clock_.elapsed() > 1500;
+            },
+            [this] {
+                say(QStringLiteral("window 0x%1").arg(main_->windowHandle()->winId(), 0, 16));
+                say(QStringLiteral("restored"));
+            });
     }
 
     void loginBox()
@@ -161,12 +297,15 @@ private:
             [] {
                 for (QWidget* w : QApplication::topLevelWidgets())
                     if (w->isVisible())
-                        say(QStringLiteral("window 0x%1").arg(w->winId(), 0, 16));
+                        say(QStringLiteral("window 0x%1").arg(w->windowHandle()->winId(), 0, 16));
                 say(QStringLiteral("windows listed"));
             });
     }
 
     QTimer timer_;
+    QElapsedTimer clock_;
+    QPointer<QWidget> main_;
+    QRect settled_;
     QList<Step> steps_;
     bool busy_ = false;
     const QMessageBox* seenBox_ = nullptr;

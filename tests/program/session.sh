@@ -2,6 +2,7 @@
 # folder of its own whose ini.ini names a fresh database (a first user, Administrador with
 # password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
 #
+#   start_window_manager       a window manager (openbox) on the X server, before start_program
 #   start_program <program> <driver plugin folder> <scenario>
 #   wait_for_driver <line>     waits for "driver: <line>" (the program must stay alive meanwhile)
 #   stop_program
@@ -15,6 +16,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/tavomera-program-XXXXXX")
 xvfb_pid=
+wm_pid=
 program_pid=
 log="$work/program.log"
 
@@ -32,6 +34,7 @@ stop_pid() {
 
 finish() {
     [[ -n $program_pid ]] && stop_pid "$program_pid"
+    [[ -n $wm_pid ]] && stop_pid "$wm_pid"
     [[ -n $xvfb_pid ]] && stop_pid "$xvfb_pid"
     rm -rf -- "$work"
 }
@@ -62,8 +65,8 @@ make_database() {
     printf 'CAMINHO_BD\r\n%s\r\n' "$work/tavomera.fdb" >"$work/ini.ini"
 }
 
-start_program() {
-    local program=$1 plugins=$2 scenario=$3
+start_x_server() {
+    [[ -z $xvfb_pid ]] || return 0
     # A private X server on a display number it finds free itself.
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
@@ -71,6 +74,28 @@ start_program() {
         kill -0 "$xvfb_pid" 2>/dev/null || { cat "$work/xvfb.log" >&2; fail "the X server did not start"; }
         sleep 0.1
     done
+}
+
+start_window_manager() {
+    start_x_server
+    local display=":$(head -n 1 "$work/display")" n
+    # Its settings and caches in the work folder, none of the user's.
+    mkdir -p "$work/home"
+    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=$display \
+        openbox --sm-disable >"$work/wm.log" 2>&1 &
+    wm_pid=$!
+    for ((n = 0; n < 100; n++)); do
+        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        kill -0 "$wm_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    cat "$work/wm.log" >&2
+    fail "the window manager did not start"
+}
+
+start_program() {
+    local program=$1 plugins=$2 scenario=$3
+    start_x_server
     (
         cd "$work"
         unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME
