@@ -2,6 +2,7 @@
 
 #include "richtext/Rtf.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -140,6 +141,70 @@ int fittingChars(const PreparedItem& item, double height)
         }
     }
     return chars;
+}
+
+QString shownText(const PreparedItem& item)
+{
+    if (item.kind != PreparedItem::Text || item.text.isEmpty())
+        return item.text;
+    const double width = std::max(1.0, item.rect.width() - 2 * item.gapX);
+    const QFontMetricsF fm(qtFont(item.font), referenceDevice());
+    // One line that fits its width: the common case, measured without a layout.
+    if (!item.text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(item.text) <= width)
+        return item.text;
+    const Laid laid = layOut(item, width);
+    const QTextLayout& layout = *laid.blocks.front();
+    // What paintItem shows within its clip (the rectangle and one unit around it): the lines
+    // that end above the clip's bottom, and the first one always.
+    const double clipBottom = item.rect.height() - item.gapY + 1 + 0.01;
+    const double clipWidth = width + item.gapX + 1 + 0.01;
+    int shown = 1;
+    while (shown < layout.lineCount()) {
+        const QTextLine line = layout.lineAt(shown);
+        if (line.y() + line.height() > clipBottom)
+            break;
+        ++shown;
+    }
+    const bool cutBelow = shown < layout.lineCount();
+    bool cutRight = false;
+    for (int i = 0; i < shown; ++i)
+        cutRight = cutRight || layout.lineAt(i).naturalTextWidth() > clipWidth;
+    if (!cutBelow && !cutRight)
+        return item.text;
+
+    const QChar ellipsis(0x2026);
+    // The last line shown: the rest of its paragraph with the mark, shortened to the width.
+    auto lastLine = [&](int start, int cut) {
+        qsizetype end = item.text.indexOf(QLatin1Char('\n'), start);
+        QString rest = item.text.mid(start, end < 0 ? -1 : end - start);
+        while (!rest.isEmpty() && rest.back().isSpace())
+            rest.chop(1);
+        rest.truncate(std::max(0, int(rest.size()) - cut));
+        return fm.elidedText(rest + ellipsis, Qt::ElideRight, width);
+    };
+    for (int cut = 0;; ++cut) {
+        QString out;
+        for (int i = 0; i < shown; ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const int next = i + 1 < layout.lineCount() ? layout.lineAt(i + 1).textStart() : int(item.text.size());
+            QString text = item.text.mid(line.textStart(), next - line.textStart());
+            const bool lineBreak = text.endsWith(QLatin1Char('\n'));
+            if (lineBreak)
+                text.chop(1);
+            if (i == shown - 1 && cutBelow)
+                text = lastLine(line.textStart(), cut);
+            else if (line.naturalTextWidth() > clipWidth)
+                text = fm.elidedText(text, Qt::ElideRight, width);
+            out += text;
+            if (lineBreak && i < shown - 1)
+                out += QLatin1Char('\n');
+        }
+        // Laid out again it must keep to the lines shown: a mark wrapped below them would not show.
+        PreparedItem check = item;
+        check.text = out;
+        if (!cutBelow || cut >= out.size() || layOut(check, width).blocks.front()->lineCount() <= shown)
+            return out;
+    }
 }
 
 static void paintFrame(QPainter& p, const PreparedItem& item)

@@ -17,6 +17,10 @@ QFont qtFont(const Font& font);
 double contentHeight(const PreparedItem& item, double width);
 // How many characters of the item's text fit in whole lines within `height` units, gaps included.
 int fittingChars(const PreparedItem& item, double height);
+// A plain text as it shows in the item's rectangle: whole when it fits; otherwise the lines that
+// show, the last one ending in "…" where the rest is cut off, and with no wrapping every line too
+// wide for the rectangle ending in "…" too.
+QString shownText(const PreparedItem& item);
 void paintItem(QPainter& painter, const PreparedItem& item);
 
 } // namespace reports::detail
