@@ -681,7 +681,7 @@ private:
         // A text that does not grow shows where its rectangle cuts it.
         for (int i = 0; i < built.items.size(); ++i)
             if (!cb.objects[i].o->stretch)
-                built.items[i].text = detail::shownText(built.items[i]);
+                built.items[i].text = textFit_.shownText(built.items[i]);
         printing_ = nullptr;
         return built;
     }
@@ -1048,6 +1048,7 @@ private:
     QHash<const CBand*, int> pageFirst_; // data band -> first row on this page
     QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
     QList<CBand*> openHeaders_;
+    detail::TextFit textFit_;
 };
 
 } // namespace

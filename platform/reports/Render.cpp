@@ -1,6 +1,7 @@
 #include "Render.h"
 
 #include "richtext/Rtf.h"
+#include "ui/PrintPreview.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -143,14 +144,32 @@ int fittingChars(const PreparedItem& item, double height)
     return chars;
 }
 
-QString shownText(const PreparedItem& item)
+struct TextFit::Kept {
+    Font font;
+    std::unique_ptr<ui::TextWidths> widths;
+};
+
+TextFit::TextFit() = default;
+TextFit::~TextFit() = default;
+
+ui::TextWidths& TextFit::widths(const Font& f)
+{
+    for (Kept& k : kept_)
+        if (k.font.family == f.family && k.font.pointSize == f.pointSize && k.font.bold == f.bold
+            && k.font.italic == f.italic)
+            return *k.widths;
+    kept_.push_back({ f, std::make_unique<ui::TextWidths>(qtFont(f)) });
+    return *kept_.back().widths;
+}
+
+QString TextFit::shownText(const PreparedItem& item)
 {
     if (item.kind != PreparedItem::Text || item.text.isEmpty())
         return item.text;
     const double width = std::max(1.0, item.rect.width() - 2 * item.gapX);
-    const QFontMetricsF fm(qtFont(item.font), referenceDevice());
-    // One line that fits its width: the common case, measured without a layout.
-    if (!item.text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(item.text) <= width)
+    // One line that fits its width, with a unit to spare for kerning: the common case, measured
+    // without a layout.
+    if (!item.text.contains(QLatin1Char('\n')) && widths(item.font).width(item.text) <= width - 1)
         return item.text;
     const Laid laid = layOut(item, width);
     const QTextLayout& layout = *laid.blocks.front();
@@ -172,39 +191,32 @@ QString shownText(const PreparedItem& item)
     if (!cutBelow && !cutRight)
         return item.text;
 
-    const QChar ellipsis(0x2026);
-    // The last line shown: the rest of its paragraph with the mark, shortened to the width.
-    auto lastLine = [&](int start, int cut) {
-        qsizetype end = item.text.indexOf(QLatin1Char('\n'), start);
-        QString rest = item.text.mid(start, end < 0 ? -1 : end - start);
-        while (!rest.isEmpty() && rest.back().isSpace())
-            rest.chop(1);
-        rest.truncate(std::max(0, int(rest.size()) - cut));
-        return fm.elidedText(rest + ellipsis, Qt::ElideRight, width);
-    };
-    for (int cut = 0;; ++cut) {
-        QString out;
-        for (int i = 0; i < shown; ++i) {
-            const QTextLine line = layout.lineAt(i);
-            const int next = i + 1 < layout.lineCount() ? layout.lineAt(i + 1).textStart() : int(item.text.size());
-            QString text = item.text.mid(line.textStart(), next - line.textStart());
-            const bool lineBreak = text.endsWith(QLatin1Char('\n'));
-            if (lineBreak)
+    const QFontMetricsF fm(qtFont(item.font), referenceDevice());
+    // A pixel short of the width, so that the line with its mark is never wrapped again.
+    const double markedWidth = std::max(1.0, width - 1);
+    QString out;
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int next = i + 1 < layout.lineCount() ? layout.lineAt(i + 1).textStart() : int(item.text.size());
+        QString text = item.text.mid(line.textStart(), next - line.textStart());
+        const bool lineBreak = text.endsWith(QLatin1Char('\n'));
+        if (lineBreak)
+            text.chop(1);
+        if (i == shown - 1 && cutBelow) {
+            // The rest of its paragraph with the mark, shortened to the width.
+            const qsizetype end = item.text.indexOf(QLatin1Char('\n'), line.textStart());
+            text = item.text.mid(line.textStart(), end < 0 ? -1 : end - line.textStart());
+            while (!text.isEmpty() && text.back().isSpace())
                 text.chop(1);
-            if (i == shown - 1 && cutBelow)
-                text = lastLine(line.textStart(), cut);
-            else if (line.naturalTextWidth() > clipWidth)
-                text = fm.elidedText(text, Qt::ElideRight, width);
-            out += text;
-            if (lineBreak && i < shown - 1)
-                out += QLatin1Char('\n');
+            text = fm.elidedText(text + QChar(0x2026), Qt::ElideRight, markedWidth);
+        } else if (line.naturalTextWidth() > clipWidth) {
+            text = fm.elidedText(text, Qt::ElideRight, markedWidth);
         }
-        // Laid out again it must keep to the lines shown: a mark wrapped below them would not show.
-        PreparedItem check = item;
-        check.text = out;
-        if (!cutBelow || cut >= out.size() || layOut(check, width).blocks.front()->lineCount() <= shown)
-            return out;
+        out += text;
+        if (lineBreak && i < shown - 1)
+            out += QLatin1Char('\n');
     }
+    return out;
 }
 
 static void paintFrame(QPainter& p, const PreparedItem& item)

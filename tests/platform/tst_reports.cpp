@@ -667,8 +667,13 @@ void TestReports::gridPrintout()
     const PreparedReport wide = r.prepare();
     QCOMPARE(wide.pages[0].paperSize, QSizeF(297, 210));
     QMap<QString, double> width;
-    for (const PreparedItem& item : wide.pages[0].items)
+    for (const PreparedItem& item : wide.pages[0].items) {
         width[item.objectName] = item.rect.width();
+        // Cut where the column ends, and marked there.
+        if (item.objectName == QLatin1String("Coluna2"))
+            QVERIFY2(item.text.endsWith(QChar(0x2026)) && table.rows[0][2].startsWith(item.text.chopped(1)),
+                qPrintable(item.text));
+    }
     QVERIFY2(width["Coluna0"] < width["Coluna1"] && width["Coluna1"] < width["Coluna2"] / 3,
         qPrintable(QStringLiteral("%1 %2 %3").arg(width["Coluna0"]).arg(width["Coluna1"]).arg(width["Coluna2"])));
     QVERIFY(width["Coluna0"] > 0);
