@@ -5,16 +5,22 @@
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace clinic
 {
 
 namespace
 {
-QPixmap textPicture(const QString& text, int w, int h, const QColor& colour)
+const QColor kTitleColour(0x40, 0x40, 0x40);
+
+// The text in bold, half the picture's height, shortened with "…" to `room` pixels when longer.
+QPixmap textPicture(const QString& text, int w, int h, const QColor& colour, int room = -1)
 {
     QPixmap pm(w, h);
     pm.fill(Qt::white);
@@ -25,9 +31,50 @@ QPixmap textPicture(const QString& text, int w, int h, const QColor& colour)
     f.setBold(true);
     f.setPixelSize(h / 2);
     p.setFont(f);
-    p.drawText(QRect(0, 0, w, h), Qt::AlignVCenter | Qt::AlignLeft, text);
+    const int width = room < 0 ? w : std::clamp(room, 0, w);
+    p.drawText(QRect(0, 0, width, h), Qt::AlignVCenter | Qt::AlignLeft,
+        p.fontMetrics().elidedText(text, Qt::ElideRight, width));
     return pm;
 }
+
+// Keeps the window's title readable: whole up to the first navigation picture, which comes over
+// it in a narrow window, shortened with "…" where it would reach under it.
+class TitleFit : public QObject
+{
+public:
+    TitleFit(QLabel* title, QLabel* firstPicture, const QString& text)
+        : QObject(title)
+        , title_(title)
+        , first_(firstPicture)
+        , text_(text)
+    {
+        first_->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == first_ && e->type() == QEvent::Move)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        // A picture left of the title (not yet placed) leaves it whole.
+        const int room = first_->geometry().right() < title_->x() ? -1 : std::max(0, first_->x() - title_->x());
+        if (room == room_)
+            return;
+        room_ = room;
+        title_->setPixmap(textPicture(text_, title_->width(), title_->height(), kTitleColour, room));
+    }
+
+    QLabel* title_;
+    QLabel* first_;
+    QString text_;
+    int room_ = -1;
+};
 
 QLabel* picture(QWidget* parent, const QString& name, const QPixmap& pm, const QRect& at, bool button = false)
 {
@@ -48,10 +95,10 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
     ui::applyStyle(b.panel, ui::Style { QColor(Qt::white), {}, {} });
     b.name = picture(
         b.panel, nameObject, textPicture(QStringLiteral("Tavomera"), 220, 60, ui::colours::red), QRect(10, 8, 220, 60));
-    b.title
-        = picture(b.panel, titleObject, textPicture(title, 180, 40, QColor(0x40, 0x40, 0x40)), QRect(240, 20, 180, 40));
     b.blank
         = picture(b.panel, QStringLiteral("Image7"), textPicture(QString(), 240, 60, Qt::white), QRect(0, 8, 240, 60));
+    // Above the blank picture, which a narrower window places over it.
+    b.title = picture(b.panel, titleObject, textPicture(title, 180, 40, kTitleColour), QRect(240, 20, 180, 40));
     const struct {
         QLabel** label;
         const char* name;
@@ -68,6 +115,7 @@ TopBand makeTopBand(QWidget* parent, const QString& title, const QString& nameOb
         l->setCursor(Qt::PointingHandCursor);
         *n.label = l;
     }
+    new TitleFit(b.title, b.first, title);
     return b;
 }
 

@@ -184,6 +184,14 @@ TFnewsletter::TFnewsletter(QWidget* parent)
     if (Fpai->mdiArea())
         connect(Fpai->mdiArea(), &QMdiArea::subWindowActivated, this,
             [this](QMdiSubWindow* w) { ui::guarded([&] { subWindowActivated(w); }); });
+    // The settings window is a dialog over this one: when it closes, this window is active again
+    // without the MDI area activating it.
+    connect(Fpai, &TFpai::modalClosed, this, [this] {
+        ui::guarded([this] {
+            if (parentWidget() && Fpai->mdiArea() && Fpai->mdiArea()->currentSubWindow() == parentWidget())
+                FormActivate();
+        });
+    });
 
     // A failure shows its message and leaves the window empty; it still opens.
     ui::guarded([this] { FormCreate(); });
@@ -562,15 +570,17 @@ void TFnewsletter::FormCreate()
     cxComboBox1->setCurrentIndex(0);
     Qnewsletter->open();
     Qhistorico_cliente->open();
-    Qemail_utilizador->setParam(
-        QStringLiteral("cod_utilizador"), Fpai->Qutilizador->field(QStringLiteral("COD_UTILIZADOR")).value());
-    Qemail_utilizador->open();
-    syncSendingAccount();
+    readAccounts();
 }
 
 void TFnewsletter::FormActivate()
 {
     // A mail account added in the settings meanwhile is offered now.
+    readAccounts();
+}
+
+void TFnewsletter::readAccounts()
+{
     Qemail_utilizador->close();
     Qemail_utilizador->setParam(
         QStringLiteral("cod_utilizador"), Fpai->Qutilizador->field(QStringLiteral("COD_UTILIZADOR")).value());

@@ -207,6 +207,8 @@ public:
     static QStringList groupNames(const QString& grupo);
     // Moves the account list to the newsletter's sending account (its EMAIL_ENVIO), else the first.
     void syncSendingAccount();
+    // Re-reads the logged-in user's accounts from the database and moves to the sending one.
+    void readAccounts();
 
 protected:
     void resizeEvent(QResizeEvent* e) override;

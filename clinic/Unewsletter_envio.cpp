@@ -270,6 +270,8 @@ void TFnewsletter::cxButton15Click()
     if (!Qdados_newsletter->active() || Qdados_newsletter->isEmpty())
         refuse(QStringLiteral("Atenção não tem contactos seleccionados para enviar newsletter!!"));
     contentChecks(true);
+    // The account as stored now: the settings may have changed it while this window stayed open.
+    readAccounts();
     if (MailAccount::fromRow(*Qemail_utilizador).secure())
         Button4Click();
     else
@@ -338,6 +340,7 @@ void TFnewsletter::sendRun(bool secure)
     if (sending_)
         return;
     const QList<QStringList> recipients = checkedRows(*Qdados_newsletter);
+    readAccounts();
     {
         RunGuard guard(sending_, { Panel1, Panel2, Panel6, cxPageControl1 });
         prepare();
@@ -377,6 +380,7 @@ void TFnewsletter::cxButton13Click()
     const QStringList to = net::splitAddresses(address, &bad);
     if (to.isEmpty())
         refuse(QStringLiteral("O endereço de e-mail \"%1\" não é válido.").arg(bad.isEmpty() ? address : bad));
+    readAccounts();
     RunGuard guard(sending_, { Panel1, Panel2, Panel6, cxPageControl1 });
     prepare();
     compose(*IdMessage, PageUse::TestSend);
@@ -410,6 +414,7 @@ void TFnewsletter::Button1Click()
     if (sending_)
         return;
     const NewsletterValues v = NewsletterValues::fromRow(*Qnewsletter);
+    readAccounts();
     const MailAccount account = MailAccount::fromRow(*Qemail_utilizador);
     olderFormatChecks(v);
     if (account.email.isEmpty())

@@ -635,11 +635,14 @@ void TFpai::openModal(const std::function<QDialog*()>& create)
     QPointer<QDialog> d = create();
     if (!d)
         return;
-    struct Destroy {
-        QPointer<QDialog>& d;
-        ~Destroy() { delete d.data(); }
-    } destroy { d };
-    ui::showModal(*d);
+    {
+        struct Destroy {
+            QPointer<QDialog>& d;
+            ~Destroy() { delete d.data(); }
+        } destroy { d };
+        ui::showModal(*d);
+    }
+    Q_EMIT modalClosed();
 }
 
 // --- menu ------------------------------------------------------------------------------------

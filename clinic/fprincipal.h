@@ -179,6 +179,11 @@ public:
     void cxButton4Click();
     void cxButton5Click();
 
+Q_SIGNALS:
+    // A window shown modally over this one (settings, waiting room) has closed: the sub-window
+    // under it is active again, though the MDI area saw no change of sub-window.
+    void modalClosed();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;

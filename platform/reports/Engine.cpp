@@ -678,6 +678,10 @@ private:
         for (int i = 0; i < built.items.size(); ++i)
             if (cb.objects[i].o->maxHeight)
                 built.items[i].rect.setBottom(std::max(built.items[i].rect.bottom(), built.height));
+        // A text that does not grow shows where its rectangle cuts it.
+        for (int i = 0; i < built.items.size(); ++i)
+            if (!cb.objects[i].o->stretch)
+                built.items[i].text = textFit_.shownText(built.items[i]);
         printing_ = nullptr;
         return built;
     }
@@ -1044,6 +1048,7 @@ private:
     QHash<const CBand*, int> pageFirst_; // data band -> first row on this page
     QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
     QList<CBand*> openHeaders_;
+    detail::TextFit textFit_;
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Render.h"
 
 #include "richtext/Rtf.h"
+#include "ui/PrintPreview.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
@@ -140,6 +142,81 @@ int fittingChars(const PreparedItem& item, double height)
         }
     }
     return chars;
+}
+
+struct TextFit::Kept {
+    Font font;
+    std::unique_ptr<ui::TextWidths> widths;
+};
+
+TextFit::TextFit() = default;
+TextFit::~TextFit() = default;
+
+ui::TextWidths& TextFit::widths(const Font& f)
+{
+    for (Kept& k : kept_)
+        if (k.font.family == f.family && k.font.pointSize == f.pointSize && k.font.bold == f.bold
+            && k.font.italic == f.italic)
+            return *k.widths;
+    kept_.push_back({ f, std::make_unique<ui::TextWidths>(qtFont(f)) });
+    return *kept_.back().widths;
+}
+
+QString TextFit::shownText(const PreparedItem& item)
+{
+    if (item.kind != PreparedItem::Text || item.text.isEmpty())
+        return item.text;
+    const double width = std::max(1.0, item.rect.width() - 2 * item.gapX);
+    // One line that fits its width, with a unit to spare for kerning: the common case, measured
+    // without a layout.
+    if (!item.text.contains(QLatin1Char('\n')) && widths(item.font).width(item.text) <= width - 1)
+        return item.text;
+    const Laid laid = layOut(item, width);
+    const QTextLayout& layout = *laid.blocks.front();
+    // What paintItem shows within its clip (the rectangle and one unit around it): the lines
+    // that end above the clip's bottom, and the first one always.
+    const double clipBottom = item.rect.height() - item.gapY + 1 + 0.01;
+    const double clipWidth = width + item.gapX + 1 + 0.01;
+    int shown = 1;
+    while (shown < layout.lineCount()) {
+        const QTextLine line = layout.lineAt(shown);
+        if (line.y() + line.height() > clipBottom)
+            break;
+        ++shown;
+    }
+    const bool cutBelow = shown < layout.lineCount();
+    bool cutRight = false;
+    for (int i = 0; i < shown; ++i)
+        cutRight = cutRight || layout.lineAt(i).naturalTextWidth() > clipWidth;
+    if (!cutBelow && !cutRight)
+        return item.text;
+
+    const QFontMetricsF fm(qtFont(item.font), referenceDevice());
+    // A pixel short of the width, so that the line with its mark is never wrapped again.
+    const double markedWidth = std::max(1.0, width - 1);
+    QString out;
+    for (int i = 0; i < shown; ++i) {
+        const QTextLine line = layout.lineAt(i);
+        const int next = i + 1 < layout.lineCount() ? layout.lineAt(i + 1).textStart() : int(item.text.size());
+        QString text = item.text.mid(line.textStart(), next - line.textStart());
+        const bool lineBreak = text.endsWith(QLatin1Char('\n'));
+        if (lineBreak)
+            text.chop(1);
+        if (i == shown - 1 && cutBelow) {
+            // The rest of its paragraph with the mark, shortened to the width.
+            const qsizetype end = item.text.indexOf(QLatin1Char('\n'), line.textStart());
+            text = item.text.mid(line.textStart(), end < 0 ? -1 : end - line.textStart());
+            while (!text.isEmpty() && text.back().isSpace())
+                text.chop(1);
+            text = fm.elidedText(text + QChar(0x2026), Qt::ElideRight, markedWidth);
+        } else if (line.naturalTextWidth() > clipWidth) {
+            text = fm.elidedText(text, Qt::ElideRight, markedWidth);
+        }
+        out += text;
+        if (lineBreak && i < shown - 1)
+            out += QLatin1Char('\n');
+    }
+    return out;
 }
 
 static void paintFrame(QPainter& p, const PreparedItem& item)

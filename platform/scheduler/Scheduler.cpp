@@ -1263,7 +1263,9 @@ void Scheduler::paintHeaderCell(
     p.setFont(boldFont(font()));
     p.setPen(today ? kAccent : kHeaderText);
     const QRect tr = r.adjusted(6, 0, -6, 0);
-    p.drawText(tr, align | Qt::AlignVCenter, fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));
+    // Measured in the bold font it is drawn in: a text wider than the cell would be clipped at
+    // both ends when centred.
+    p.drawText(tr, align | Qt::AlignVCenter, p.fontMetrics().elidedText(text, Qt::ElideRight, tr.width()));
 }
 
 void Scheduler::paintTitle(QPainter& p) const

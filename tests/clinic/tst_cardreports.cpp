@@ -615,6 +615,26 @@ private Q_SLOTS:
         QVERIFY2(std::abs(after - gap) < 0.5, qPrintable(QStringLiteral("%1 against %2").arg(after).arg(gap)));
     }
 
+    // A professional's name too long for its place in the clinical history ends in "…" where the
+    // line is cut, in the PDF as printed.
+    void longProfessionalNameMarkedWhereCut()
+    {
+        const QString name = QStringLiteral("Dra. Maria Margarida de Albuquerque Vasconcelos e Menezes Sottomayor");
+        k.db().execute(QStringLiteral("update utilizador set nome = ? where nome = 'Rui Lopes'"), { name });
+        k.db().execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, hora, medico) values "
+                                      "(0, 3, date '2024-06-10', time '09:00:00', "
+                                      "(select cod_utilizador from utilizador where nome = ?))"),
+            { name });
+        QTemporaryDir dir;
+        printConsultation(true, dir.filePath(QStringLiteral("ficha")));
+        const QString text = testing::pdfText(dir.filePath(QStringLiteral("ficha.pdf")));
+        const qsizetype at = text.indexOf(QStringLiteral("Terapeuta: "));
+        QVERIFY2(at > 0, qPrintable(text));
+        const QString shown = text.mid(at + 11, text.indexOf(QLatin1Char('\n'), at) - at - 11).trimmed();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && name.startsWith(shown.chopped(1).trimmed()), qPrintable(shown));
+        QVERIFY2(!text.contains(QStringLiteral("Sottomayor")), qPrintable(text));
+    }
+
     // A new patient not saved yet has no number: the listing prints over no records.
     void pathologyListingOfANewPatient()
     {

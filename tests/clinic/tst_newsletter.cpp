@@ -253,14 +253,40 @@ private Q_SLOTS:
                                    .arg(picture->x())
                                    .arg(width)));
         };
+        // The heading as the band shows it: nothing over it, none of its text under the navigation
+        // pictures; the right end of its text.
+        auto heading = [w](const char* when) {
+            const QImage band = w->Panel2->grab().toImage();
+            const QImage title = w->Image1->pixmap().toImage();
+            const QRect at = w->Image1->geometry();
+            const int room = std::min(at.width(), w->Image3->x() - at.x());
+            int ink = -1;
+            for (int y = 0; y < title.height(); ++y)
+                for (int x = 0; x < title.width(); ++x) {
+                    if (qGray(title.pixel(x, y)) < 200)
+                        ink = std::max(ink, x);
+                    if (x < room && band.pixel(at.x() + x, at.y() + y) != title.pixel(x, y))
+                        return QStringLiteral("%1: covered at %2,%3").arg(QLatin1String(when)).arg(x).arg(y);
+                }
+            if (ink < 0 || ink >= room)
+                return QStringLiteral("%1: text to %2 in %3 pixels").arg(QLatin1String(when)).arg(ink).arg(room);
+            return QString::number(ink);
+        };
         QTRY_VERIFY(w->isVisible());
         check("opened");
+        const QString whole = heading("opened");
+        QVERIFY2(whole.toInt() > 0, qPrintable(whole));
         const int before = w->width();
         QWidget* frame = w->parentWidget();
         QVERIFY(frame);
         frame->resize(frame->width() + 120, frame->height());
         QTRY_VERIFY(w->width() != before);
         check("resized");
+        // Narrower, as restored in a small main window: the heading still reads whole.
+        frame->resize(frame->width() - w->width() + 740, frame->height());
+        QTRY_VERIFY(w->width() < before);
+        check("narrowed");
+        QCOMPARE(heading("narrowed"), whole);
     }
 
     void definitionsKeepTheirRules()

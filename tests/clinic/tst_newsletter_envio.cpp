@@ -5,6 +5,7 @@
 #include "MainSession.h"
 #include "ProgramMain.h"
 #include "SmtpServer.h"
+#include "Uconfig.h"
 #include "Unewsletter.h"
 #include "net/SmtpClient.h"
 #include "ui/Windows.h"
@@ -22,6 +23,7 @@
 
 using clinic::Fnewsletter;
 using testing::DialogScript;
+using testing::ModalQueue;
 using testing::SmtpServer;
 using ui::BoxKind;
 
@@ -410,6 +412,63 @@ private Q_SLOTS:
         Fnewsletter->cxButton13->click();
         QVERIFY(server.messages().isEmpty());
         QVERIFY(Fnewsletter->cxButton13->isEnabled());
+    }
+
+    // A send reads the account as stored when it starts: moved in "Configurações" to another
+    // server while the window stays open, the next message goes there; an account added there is
+    // offered as soon as the settings close.
+    void sendsThroughTheAccountAsStored_data()
+    {
+        QTest::addColumn<bool>("testSend");
+        QTest::newRow("test send") << true;
+        QTest::newRow("send run") << false;
+    }
+    void sendsThroughTheAccountAsStored()
+    {
+        QFETCH(bool, testSend);
+        SmtpServer first, second;
+        QVERIFY(first.started() && second.started());
+        k.setUp(first, QString(), imagem(QStringLiteral("1")));
+        const int messages = testSend ? 1 : 3;
+        const auto sendOnce = [&] {
+            if (!testSend) {
+                filter(3);
+                send(QStringLiteral("Newsletter enviada com sucesso!!"));
+                return;
+            }
+            script->expect(BoxKind::Input, QStringLiteral("E-mail"), true, QStringLiteral("teste@exemplo.pt"));
+            script->expect(BoxKind::Information, QStringLiteral("E-mail enviado com sucesso!!"));
+            Fnewsletter->cxButton13->click();
+        };
+        sendOnce();
+        QCOMPARE(first.messages().size(), messages);
+
+        ModalQueue modal;
+        bool saved = false;
+        modal.push([&](QDialog& d) {
+            auto* w = qobject_cast<clinic::TFconfig*>(&d);
+            if (!w || !w->Qutilizador->locate(QStringLiteral("NOME"), QStringLiteral("Ana Sá")))
+                return int(QDialog::Rejected);
+            db::Query* accounts = w->Qmail_utilizador;
+            w->Editar1->trigger();
+            accounts->field(QStringLiteral("HOST")).setValue(QStringLiteral("127.0.0.1"));
+            accounts->field(QStringLiteral("PORTA_SMTP")).setValue(second.port());
+            w->Guardar1->trigger();
+            w->Inserir1->trigger();
+            accounts->field(QStringLiteral("EMAIL")).setValue(QStringLiteral("recepcao@clinica.pt"));
+            w->Guardar1->trigger();
+            saved = accounts->state() == db::Query::Browse && accounts->rowCount() == 2;
+            w->close();
+            return w->result();
+        });
+        QVERIFY(ui::guarded([&] { k.main->Barra_menusItemClick(5); }));
+        QVERIFY(saved);
+        QVERIFY(Fnewsletter->cxDBLookupComboBox1->findText(QStringLiteral("recepcao@clinica.pt")) >= 0);
+        QCOMPARE(Fnewsletter->cxDBLookupComboBox1->currentText(), QStringLiteral("ana@clinica.pt"));
+
+        sendOnce();
+        QCOMPARE(first.messages().size(), messages);
+        QCOMPARE(second.messages().size(), messages);
     }
 
     // The preview writes the page file without the removal row and shows it.

@@ -179,6 +179,62 @@ private Q_SLOTS:
         QVERIFY(!w->eventRect(a).isEmpty());
     }
 
+    // A professional's name in its column header: whole where it fits, otherwise its beginning
+    // with "…" at its end, never clipped at both ends.
+    void longNameInTheColumnHeader_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("room") << 1400 << true;
+        for (int width : { 640, 540, 470 })
+            QTest::newRow(qPrintable(QStringLiteral("%1 px").arg(width))) << width << false;
+    }
+    void longNameInTheColumnHeader()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        const QString name = QStringLiteral("Dra. Margarida Albuquerque Vasconcelos");
+        w = std::make_unique<Scheduler>();
+        w->addResource(QStringLiteral("L"), name);
+        w->addResource(QStringLiteral("B"), QStringLiteral("Bruno"));
+        w->goToDate(kMonday);
+        w->resize(width, 500);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const QRect cell = w->cellRect(at(kMonday, 9), QStringLiteral("L"));
+        int top = 0;
+        while (top < cell.top() && w->hitTest(QPoint(cell.center().x(), top)).kind != HitInfo::ResourceHeader)
+            ++top;
+        int bottom = top;
+        while (bottom < cell.top() && w->hitTest(QPoint(cell.center().x(), bottom + 1)).kind == HitInfo::ResourceHeader)
+            ++bottom;
+        QVERIFY(bottom > top + 10);
+
+        // The text's ink, between the colour strip and the lines that close the cell.
+        const QImage shot = w->grab().toImage();
+        int left = cell.right(), right = cell.left();
+        for (int y = top + 4; y < bottom - 3; ++y)
+            for (int x = cell.left() + 1; x < cell.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 150) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        QVERIFY2(right > left, "no text in the header");
+        QFont bold = w->font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        const int room = cell.width() - 12;
+        QCOMPARE(fm.horizontalAdvance(name) <= room, whole);
+        const QString where
+            = QStringLiteral("ink %1..%2 in a cell %3..%4").arg(left).arg(right).arg(cell.left()).arg(cell.right());
+        // Clipped text reaches both edges of the text's room; a fitting one has a margin on a side.
+        QVERIFY2(left > cell.left() + 6 || right < cell.left() + 6 + room - 1, qPrintable(where));
+        if (whole)
+            QVERIFY2(right - left + 1 >= fm.horizontalAdvance(name) - 4, qPrintable(where));
+        else
+            QVERIFY2(right - left + 1 >= room / 2, qPrintable(where));
+    }
+
     void hitTesting()
     {
         const int id = book(at(kMonday, 10), at(kMonday, 11), QStringLiteral("Fisioterapia"), QStringLiteral("B"));
