@@ -60,9 +60,10 @@ public:
     // Shows the field's current value again.
     void refresh();
 
-    // The caption the user reads for this editor: a label whose buddy it is, else the label
-    // beside it in its grid or form layout, else the nearest label placed at its left on the same
-    // line or just above it; the field's name when there is none.
+    // The caption the user reads for this editor: the accessible name its container gave it (a
+    // vertical grid's row caption), else a label whose buddy it is, else the label beside it in
+    // its grid, form or horizontal box layout, else the nearest label placed at its left on the
+    // same line or just above it; the field's name when there is none.
     QString caption() const;
 
 protected:
@@ -102,10 +103,15 @@ protected:
         pending = true;
         refusedTyping_ = true;
     }
+    // Refuses typed text: it stays as typed (keepRefused) and, with `warn`, the warning is shown
+    // and the editor keeps the focus, or takes it back from where the user was going, to have
+    // the text put right.
+    void refuseTyped(bool& pending, bool warn, const QString& message);
     bool typingRefused() const { return refusedTyping_; }
     void typingChanged() { refusedTyping_ = false; }
     // The warning for typed text that is no number of the kind asked for (a whole one with
-    // `whole`); a number that the bound field's column cannot hold is told so, naming the field.
+    // `whole`); a number that the bound field's column cannot hold is told so. Each names the
+    // field by caption().
     QString numberRefusal(const QString& typed, bool whole) const;
     // Delete and Backspace clear a value that is set, unless read-only; true when e was one of them.
     bool clearOnKey(const QKeyEvent* e, bool set, const std::function<void()>& clear);
@@ -449,12 +455,16 @@ QString display(const QVariant& v, db::FieldKind kind);
 // dates dd/MM/yyyy; timestamps dd/MM/yyyy [hh:mm]; times hh:mm). False with the Portuguese
 // warning text in *message when the text does not fit.
 bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message);
-// The same for a field, named by the caption the user reads for it: a number too large for any
-// value of its column is told so, with the column's range.
+// The same for a field, named by the caption the user reads for it in every warning; a number
+// too large for any value of its column is told so, with the column's range.
 bool parse(const QString& input, const db::Field& f, const QString& caption, QVariant* out, QString* message);
-// The warning for typed text that is no number (no whole number with `whole`), or a number beyond
-// the column of `f` when one is given.
+// The warnings for typed text that is no number (no whole number with `whole`; a number beyond
+// the column of `f` when one is given), no date or no time. Each names the field by `caption`
+// ("O valor de «Data» ('31/02/2020') não é uma data válida."); without a caption they say only
+// what was typed.
 QString notANumber(const QString& typed, bool whole, const db::Field* f, const QString& caption);
+QString notADate(const QString& typed, const QString& caption);
+QString notATime(const QString& typed, const QString& caption);
 } // namespace text
 
 } // namespace ui
