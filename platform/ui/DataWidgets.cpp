@@ -593,6 +593,7 @@ DBMemo::DBMemo(QWidget* parent)
     : QPlainTextEdit(parent)
     , DataControl(this)
 {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
 }
 

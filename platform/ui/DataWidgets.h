@@ -158,7 +158,8 @@ private:
     int maxChars_ = 0;
 };
 
-// Multi-line text editor.
+// Multi-line text editor. Tab and Shift+Tab leave it, as they leave every other field; Enter
+// starts a new line.
 class DBMemo : public QPlainTextEdit, public DataControl
 {
     Q_OBJECT

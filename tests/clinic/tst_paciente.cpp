@@ -146,6 +146,8 @@ private Q_SLOTS:
             click(c.cxsexo->button(1));
             c.cxDBMemo1->setFocus();
             typeText(c.cxDBMemo1, QStringLiteral("Alérgica"));
+            QTest::keyClick(c.cxDBMemo1, Qt::Key_Tab); // leaves the notes, typing nothing there
+            QCOMPARE(c.cxDBMemo1->toPlainText(), QStringLiteral("Alérgica"));
             click(c.cxButton5);
             QVERIFY(!c.isVisible());
         });
