@@ -243,10 +243,16 @@ QString captionOf(QWidget* editor)
                     return captionText(qobject_cast<QLabel*>(item->widget()));
         } else if (auto* line = qobject_cast<QBoxLayout*>(holder);
                    line && (line->direction() == QBoxLayout::LeftToRight)) {
-            // The item before it on the line, past any spacing, when it is a label.
+            // The nearest label before it on the line; with none, the editor is a part of the
+            // editor its parent is (a date and a time side by side), named as that one.
             for (int i = line->indexOf(editor) - 1; i >= 0; --i)
-                if (!line->itemAt(i)->spacerItem())
-                    return captionText(qobject_cast<QLabel*>(line->itemAt(i)->widget()));
+                if (const QString c = captionText(qobject_cast<QLabel*>(line->itemAt(i)->widget())); !c.isEmpty())
+                    return c;
+            bool parts = line == parent->layout() && !parent->isWindow();
+            for (int i = 0; parts && i < line->count(); ++i)
+                parts = !line->itemAt(i)->widget() || dynamic_cast<DataControl*>(line->itemAt(i)->widget());
+            if (parts)
+                return captionOf(parent);
         }
     }
     // Placed by hand: a label on the same line at its left beats one just above it.

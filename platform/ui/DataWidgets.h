@@ -62,7 +62,8 @@ public:
 
     // The caption the user reads for this editor: the accessible name its container gave it (a
     // vertical grid's row caption), else a label whose buddy it is, else the label beside it in
-    // its grid, form or horizontal box layout, else the nearest label placed at its left on the
+    // its grid, form or horizontal box layout (a part of a composite editor, alone with other
+    // parts on its line, takes the composite's), else the nearest label placed at its left on the
     // same line or just above it; the field's name when there is none.
     QString caption() const;
 

@@ -503,6 +503,9 @@ private Q_SLOTS:
         QTest::newRow("spin edit") << "spin"
                                    << "dez"
                                    << "O valor de «Grupo» ('dez') não é um número válido.";
+        QTest::newRow("time beside its date") << "pair time"
+                                              << "9:75"
+                                              << "O valor de «Início» ('9:75') não é uma hora válida.";
         QTest::newRow("date in a vertical grid's row")
             << "grid date"
             << "32/01/2020"
@@ -541,7 +544,15 @@ private Q_SLOTS:
             put(QStringLiteral("Grupo"), new ui::DBEdit(&form), "COD_GRUPO");
         else if (editor == "spin")
             put(QStringLiteral("Grupo"), new ui::DBSpinEdit(&form), "COD_GRUPO");
-        else {
+        else if (editor == "pair time") {
+            auto* pair = new QWidget(&form);
+            auto* line = new QHBoxLayout(pair);
+            line->addWidget(new ui::DBDateEdit(pair));
+            auto* time = new ui::DBTimeEdit(pair);
+            line->addWidget(time);
+            put(QStringLiteral("Início"), pair);
+            e = time;
+        } else {
             auto* rows = new ui::VerticalGrid(&form);
             layout->addWidget(rows, 0, 0, 1, 2);
             e = rows->editor(rows->addDateRow(QStringLiteral("Data de Início")));
