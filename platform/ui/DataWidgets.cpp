@@ -820,7 +820,8 @@ void DBDateEdit::showCalendar()
 {
     if (isReadOnly() || DataControl::isReadOnly())
         return;
-    if (pending_ && !guarded([this] {
+    // Text already refused opens the calendar all the same: picking a day is one way to put it right.
+    if (pending_ && !typingRefused() && !guarded([this] {
             if (!commitText(true))
                 throw db::Abort();
         }))

@@ -579,6 +579,11 @@ private Q_SLOTS:
         q->next(); // Bruno: no date
         date.show();
         QVERIFY(QTest::qWaitForWindowExposed(&date));
+        // A refused text does not keep the calendar shut: picking a day puts it right.
+        script->expect(
+            BoxKind::Warning, QStringLiteral("O valor de «DATA_NASCIMENTO» ('31/02/1975') não é uma data válida."));
+        selectAllAndType(&date, "31/02/1975");
+        QTest::keyClick(&date, Qt::Key_Return);
         QTest::keyClick(&date, Qt::Key_F4);
         auto* cal = date.findChild<QCalendarWidget*>(QStringLiteral("calendar"));
         QVERIFY(cal);
