@@ -5,9 +5,10 @@
 // When the user changes the value while the dataset browses, the editor calls edit() (if the
 // DataSource has autoEdit and is enabled); a refused edit (Abort or error) puts the stored value
 // back. Text is written on every edit (empty text = NULL); numbers, dates and times when editing
-// finishes, and in any case before the dataset posts. A number is refused, and stays as typed, when
-// it is no number or when its column cannot hold it (checked at the post, after the dataset's own
-// rules, with a warning naming the editor's caption). Setting a value from code never writes.
+// finishes, and in any case before the dataset posts. Typed text that is no number, date or time
+// is refused with a warning naming the editor's caption, and stays as typed with the focus, to be
+// put right; so does a number its column cannot hold (checked at the post, after the dataset's
+// own rules). Setting a value from code never writes.
 // While unbound, the DataSource is disabled, the dataset is closed or the field does not exist,
 // the editor shows empty (use DataSource::setEnabled so they follow at once). Unbound editors
 // work as plain widgets.
@@ -259,8 +260,8 @@ private:
 };
 
 // Integer or decimal number, or empty. Text that is not a number is refused with
-// "'abc' não é um número válido" (bound, it stays to be put right). Accepts ',' or '.' as decimal
-// separator.
+// "O valor de «Valor» ('abc') não é um número válido." and stays to be put right. Accepts ',' or
+// '.' as decimal separator.
 class DBNumberEdit : public QLineEdit, public DataControl
 {
     Q_OBJECT
