@@ -1,5 +1,7 @@
 #include "Pictures.h"
 
+#include "ui/PictureButton.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
@@ -51,7 +53,7 @@ QIcon tile(const QString& sign, const QColor& colour)
 
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)
 {
-    auto* b = new QPushButton(parent);
+    auto* b = new ui::FocusMarked<QPushButton>(parent);
     b->setObjectName(name);
     b->setIcon(icon);
     b->setIconSize(QSize(28, 28));

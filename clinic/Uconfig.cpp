@@ -9,6 +9,7 @@
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
 #include "ui/SideBar.h"
 #include "ui/Styles.h"
@@ -111,7 +112,7 @@ QLineEdit* maskedEdit(const char* name, QWidget* parent, int x, int y, int w)
 
 QToolButton* pictureButton(ui::RecordToolbar::Button b, const char* name, const QString& hint, QWidget* parent)
 {
-    auto* t = new QToolButton(parent);
+    auto* t = new ui::FocusMarked<QToolButton>(parent);
     t->setObjectName(QString::fromLatin1(name));
     t->setIcon(ui::RecordToolbar::picture(b));
     t->setIconSize(QSize(32, 32));

@@ -83,6 +83,15 @@ std::optional<double> typedNumber(const ui::VerticalGrid* g, int row, NumberKind
     throw db::Abort();
 }
 
+// A date row's value as typed, even before its box was left: null when empty; a text that is no
+// date is refused by the box (its warning names the row, and the silent abort), never read as
+// the date the box held before.
+QVariant typedDate(const ui::VerticalGrid* g, int row)
+{
+    const QDate d = static_cast<ui::DBDateEdit*>(g->editor(row))->typedDate();
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 QString digits(double whole)
 {
     return QString::number(qint64(whole));
@@ -485,8 +494,8 @@ void TFfiltro::cxButton1Click()
     const auto aoMes = typedNumber(g, cxVerticalGrid2EditorRow7, NumberKind::Whole);
     const auto doValor = typedNumber(g, cxVerticalGrid2EditorRow4, NumberKind::Decimal);
     const auto aoValor = typedNumber(g, cxVerticalGrid2EditorRow5, NumberKind::Decimal);
-    const QVariant da = g->value(cxVerticalGrid2EditorRow8);
-    const QVariant ate = g->value(cxVerticalGrid2EditorRow9);
+    const QVariant da = typedDate(g, cxVerticalGrid2EditorRow8);
+    const QVariant ate = typedDate(g, cxVerticalGrid2EditorRow9);
 
     QVendas->close();
     QVendas->clearParams();

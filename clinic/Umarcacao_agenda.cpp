@@ -7,6 +7,7 @@
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
 #include "ui/Windows.h"
@@ -82,7 +83,7 @@ QIcon patientPicture()
 
 QToolButton* pictureButton(const QIcon& icon, const QString& hint, QWidget* parent)
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new ui::FocusMarked<QToolButton>(parent);
     b->setIcon(icon);
     b->setIconSize(QSize(28, 28));
     b->setAutoRaise(true);

@@ -11,6 +11,7 @@
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
 #include "ui/Windows.h"
@@ -269,7 +270,7 @@ QIcon navPicture(int kind) // 0 first, 1 prior, 2 next, 3 last
 QToolButton* pictureButton(
     QWidget* parent, const QString& name, const QIcon& icon, const QString& hint, const QSize& size = { 36, 36 })
 {
-    auto* b = new QToolButton(parent);
+    auto* b = new ui::FocusMarked<QToolButton>(parent);
     b->setObjectName(name);
     b->setIcon(icon);
     b->setIconSize(size - QSize(8, 8));

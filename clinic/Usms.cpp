@@ -215,7 +215,6 @@ void TFsms::buildCampaignGrid()
     add(QStringLiteral("Nome Campanha"), cxNOME_CAMPANHA = new ui::DBEdit(cxDBVerticalGrid1), "NOME_CAMPANHA");
     add(QStringLiteral("texto Sms"), cxTEXTO_SMS = new ui::DBMemo(cxDBVerticalGrid1), "TEXTO_SMS");
     cxTEXTO_SMS->setFixedHeight(4 * cxTEXTO_SMS->fontMetrics().lineSpacing() + 12);
-    cxTEXTO_SMS->setTabChangesFocus(true);
     add(QStringLiteral("Agendar SMS"), cxAGENDAR_SMS = new ui::DBCheckBox(cxDBVerticalGrid1), "AGENDAR_SMS");
     cxAGENDAR_SMS->setValues(1, 0);
     add(QStringLiteral("Data Envio"), cxDATA_ENVIO = new ui::DBDateEdit(cxDBVerticalGrid1), "DATA_ENVIO");

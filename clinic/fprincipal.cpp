@@ -517,8 +517,12 @@ void TFpai::FormShow()
 
 void TFpai::FormActivate()
 {
-    // Leave the focus where a refusal put it (the password field).
-    if (Panel1->isVisible() && !Panel1->isAncestorOf(QApplication::focusWidget()))
+    // Leave the focus where a refusal put it (the password field, or a field of the
+    // change-password panel). A box's answer reactivates the window after the refusal has run,
+    // before the window gives its focus back: the focus the window holds counts, not the
+    // application's, which has none at that moment.
+    QWidget* held = focusWidget();
+    if (Panel1->isVisible() && !Panel1->isAncestorOf(held) && !(Panel6->isVisible() && Panel6->isAncestorOf(held)))
         cxutilizador->setFocus();
 }
 

@@ -5,6 +5,7 @@
 #include "Guard.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCalendarWidget>
 #include <QFile>
@@ -66,6 +67,20 @@ QString display(const QVariant& v, db::FieldKind kind)
     }
 }
 
+namespace
+{
+
+// What was typed and why it was refused, naming the field when there is a caption.
+QString refusal(const QString& typed, const QString& kind, const QString& caption)
+{
+    const QString t = typed.trimmed();
+    if (caption.isEmpty())
+        return QStringLiteral("'%1' não é %2").arg(t, kind);
+    return QStringLiteral("O valor de «%1» ('%2') não é %3.").arg(caption, t, kind);
+}
+
+} // namespace
+
 QString notANumber(const QString& typed, bool whole, const db::Field* f, const QString& caption)
 {
     const QString t = typed.trimmed();
@@ -73,12 +88,25 @@ QString notANumber(const QString& typed, bool whole, const db::Field* f, const Q
     const QVariant v = DBNumberEdit::parse(t, false, &number);
     if (number && f && !f->holds(v))
         return f->rangeMessage(caption);
-    return (number && whole ? QStringLiteral("'%1' não é um número inteiro válido")
-                            : QStringLiteral("'%1' não é um número válido"))
-        .arg(t);
+    return refusal(
+        t, number && whole ? QStringLiteral("um número inteiro válido") : QStringLiteral("um número válido"), caption);
 }
 
-bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message)
+QString notADate(const QString& typed, const QString& caption)
+{
+    return refusal(typed, QStringLiteral("uma data válida"), caption);
+}
+
+QString notATime(const QString& typed, const QString& caption)
+{
+    return refusal(typed, QStringLiteral("uma hora válida"), caption);
+}
+
+namespace
+{
+
+bool parse(const QString& input, db::FieldKind kind, const db::Field* f, const QString& caption, QVariant* out,
+    QString* message)
 {
     *out = QVariant();
     const QString t = input.trimmed();
@@ -88,14 +116,14 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
     case db::FieldKind::Float:
         *out = DBNumberEdit::parse(t, kind == db::FieldKind::Integer, &ok);
         if (!ok)
-            *message = notANumber(t, kind == db::FieldKind::Integer, nullptr, QString());
+            *message = notANumber(t, kind == db::FieldKind::Integer, f, caption);
         return ok;
     case db::FieldKind::Date: {
         const QDate d = DBDateEdit::parse(t, &ok);
         if (ok && !d.isNull())
             *out = d;
         if (!ok)
-            *message = QStringLiteral("'%1' não é uma data válida").arg(t);
+            *message = notADate(t, caption);
         return ok;
     }
     case db::FieldKind::DateTime: {
@@ -104,7 +132,7 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
         const QDate d = parts.isEmpty() ? QDate() : DBDateEdit::parse(parts[0], &ok);
         const QTime tm = parts.size() > 1 ? DBTimeEdit::parse(parts[1], &timeOk) : QTime(0, 0);
         if (parts.size() > 2 || !ok || !timeOk || (d.isNull() && parts.size() > 1)) {
-            *message = QStringLiteral("'%1' não é uma data válida").arg(t);
+            *message = notADate(t, caption);
             return false;
         }
         if (!d.isNull())
@@ -116,7 +144,7 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
         if (ok && !tm.isNull())
             *out = tm;
         if (!ok)
-            *message = QStringLiteral("'%1' não é uma hora válida").arg(t);
+            *message = notATime(t, caption);
         return ok;
     }
     default:
@@ -126,13 +154,16 @@ bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* mes
     }
 }
 
+} // namespace
+
+bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message)
+{
+    return parse(input, kind, nullptr, QString(), out, message);
+}
+
 bool parse(const QString& input, const db::Field& f, const QString& caption, QVariant* out, QString* message)
 {
-    if (parse(input, f.kind(), out, message))
-        return true;
-    if (f.kind() == db::FieldKind::Integer || f.kind() == db::FieldKind::Float)
-        *message = notANumber(input, f.kind() == db::FieldKind::Integer, &f, caption);
-    return false;
+    return parse(input, f.kind(), &f, caption, out, message);
 }
 
 } // namespace text
@@ -178,6 +209,8 @@ QLayout* holderOf(QLayout* layout, QWidget* w)
 
 QString captionOf(QWidget* editor)
 {
+    if (!editor->accessibleName().isEmpty()) // named by its container, as a grid row's editor
+        return editor->accessibleName();
     QWidget* parent = editor->parentWidget();
     if (!parent)
         return {};
@@ -194,6 +227,18 @@ QString captionOf(QWidget* editor)
             for (int c = column - 1; c >= 0; --c)
                 if (QLayoutItem* item = grid->itemAtPosition(row, c))
                     return captionText(qobject_cast<QLabel*>(item->widget()));
+        } else if (auto* line = qobject_cast<QBoxLayout*>(holder);
+                   line && (line->direction() == QBoxLayout::LeftToRight)) {
+            // The nearest label before it on the line; with none, the editor is a part of the
+            // editor its parent is (a date and a time side by side), named as that one.
+            for (int i = line->indexOf(editor) - 1; i >= 0; --i)
+                if (const QString c = captionText(qobject_cast<QLabel*>(line->itemAt(i)->widget())); !c.isEmpty())
+                    return c;
+            bool parts = line == parent->layout() && !parent->isWindow();
+            for (int i = 0; parts && i < line->count(); ++i)
+                parts = !line->itemAt(i)->widget() || dynamic_cast<DataControl*>(line->itemAt(i)->widget());
+            if (parts)
+                return captionOf(parent);
         }
     }
     // Placed by hand: a label on the same line at its left beats one just above it.
@@ -346,8 +391,16 @@ void DataControl::refuseBeyondColumn()
 
 QString DataControl::numberRefusal(const QString& typed, bool whole) const
 {
-    db::Field* f = field();
-    return text::notANumber(typed, whole, f, f ? caption() : QString());
+    return text::notANumber(typed, whole, field(), caption());
+}
+
+void DataControl::refuseTyped(bool& pending, bool warn, const QString& message)
+{
+    keepRefused(pending);
+    if (!warn)
+        return;
+    Dialogs::warning(message);
+    self_->setFocus();
 }
 
 QString DataControl::caption() const
@@ -519,12 +572,7 @@ void DBEdit::commitPending()
     QVariant v;
     QString message;
     if (!text::parse(text(), *f, caption(), &v, &message)) {
-        const bool number = f->kind() == db::FieldKind::Integer || f->kind() == db::FieldKind::Float;
-        if (number)
-            keepRefused(pending_); // a number stays as typed, to be put right
-        else
-            refresh(); // the stored value first, so the box's focus change finds nothing pending
-        Dialogs::warning(message);
+        refuseTyped(pending_, true, message);
         throw db::Abort();
     }
     if (userWrite(v))
@@ -537,6 +585,7 @@ DBMemo::DBMemo(QWidget* parent)
     : QPlainTextEdit(parent)
     , DataControl(this)
 {
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { onTextChanged(); });
 }
 
@@ -635,7 +684,7 @@ QDate DBDateEdit::typedDate()
     bool ok = false;
     const QDate d = parse(text(), &ok);
     if (!ok) {
-        Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(text().trimmed()));
+        Dialogs::warning(text::notADate(text(), caption()));
         setFocus();
         throw db::Abort();
     }
@@ -711,12 +760,7 @@ bool DBDateEdit::commitText(bool warn)
     bool ok = false;
     const QDate d = parse(t, &ok);
     if (!ok) {
-        if (isBound())
-            refresh();
-        else
-            setDate(date_);
-        if (warn)
-            Dialogs::warning(QStringLiteral("'%1' não é uma data válida").arg(t.trimmed()));
+        refuseTyped(pending_, warn, text::notADate(t, caption()));
         return false;
     }
     userPicked(d);
@@ -762,7 +806,8 @@ void DBDateEdit::showCalendar()
 {
     if (isReadOnly() || DataControl::isReadOnly())
         return;
-    if (pending_ && !guarded([this] {
+    // Text already refused opens the calendar all the same: picking a day is one way to put it right.
+    if (pending_ && !typingRefused() && !guarded([this] {
             if (!commitText(true))
                 throw db::Abort();
         }))
@@ -896,12 +941,7 @@ bool DBTimeEdit::commitText(bool warn)
     bool ok = false;
     QTime t = parse(s, &ok);
     if (!ok) {
-        if (isBound())
-            refresh();
-        else
-            setTime(time_);
-        if (warn)
-            Dialogs::warning(QStringLiteral("'%1' não é uma hora válida").arg(s.trimmed()));
+        refuseTyped(pending_, warn, text::notATime(s, caption()));
         return false;
     }
     t = trimmed(t);
@@ -1050,12 +1090,7 @@ bool DBNumberEdit::commitText(bool warn)
     const bool integer = integerKind();
     const QVariant v = parse(t, integer, &ok);
     if (!ok) {
-        if (isBound())
-            keepRefused(pending_);
-        else
-            setValue(value_);
-        if (warn)
-            Dialogs::warning(numberRefusal(t, integer));
+        refuseTyped(pending_, warn, numberRefusal(t, integer));
         return false;
     }
     if (isBound() && !userWrite(v))

@@ -5,9 +5,10 @@
 // When the user changes the value while the dataset browses, the editor calls edit() (if the
 // DataSource has autoEdit and is enabled); a refused edit (Abort or error) puts the stored value
 // back. Text is written on every edit (empty text = NULL); numbers, dates and times when editing
-// finishes, and in any case before the dataset posts. A number is refused, and stays as typed, when
-// it is no number or when its column cannot hold it (checked at the post, after the dataset's own
-// rules, with a warning naming the editor's caption). Setting a value from code never writes.
+// finishes, and in any case before the dataset posts. Typed text that is no number, date or time
+// is refused with a warning naming the editor's caption, and stays as typed with the focus, to be
+// put right; so does a number its column cannot hold (checked at the post, after the dataset's
+// own rules). Setting a value from code never writes.
 // While unbound, the DataSource is disabled, the dataset is closed or the field does not exist,
 // the editor shows empty (use DataSource::setEnabled so they follow at once). Unbound editors
 // work as plain widgets.
@@ -60,9 +61,11 @@ public:
     // Shows the field's current value again.
     void refresh();
 
-    // The caption the user reads for this editor: a label whose buddy it is, else the label
-    // beside it in its grid or form layout, else the nearest label placed at its left on the same
-    // line or just above it; the field's name when there is none.
+    // The caption the user reads for this editor: the accessible name its container gave it (a
+    // vertical grid's row caption), else a label whose buddy it is, else the label beside it in
+    // its grid, form or horizontal box layout (a part of a composite editor, alone with other
+    // parts on its line, takes the composite's), else the nearest label placed at its left on the
+    // same line or just above it; the field's name when there is none.
     QString caption() const;
 
 protected:
@@ -102,10 +105,15 @@ protected:
         pending = true;
         refusedTyping_ = true;
     }
+    // Refuses typed text: it stays as typed (keepRefused) and, with `warn`, the warning is shown
+    // and the editor keeps the focus, or takes it back from where the user was going, to have
+    // the text put right.
+    void refuseTyped(bool& pending, bool warn, const QString& message);
     bool typingRefused() const { return refusedTyping_; }
     void typingChanged() { refusedTyping_ = false; }
     // The warning for typed text that is no number of the kind asked for (a whole one with
-    // `whole`); a number that the bound field's column cannot hold is told so, naming the field.
+    // `whole`); a number that the bound field's column cannot hold is told so. Each names the
+    // field by caption().
     QString numberRefusal(const QString& typed, bool whole) const;
     // Delete and Backspace clear a value that is set, unless read-only; true when e was one of them.
     bool clearOnKey(const QKeyEvent* e, bool set, const std::function<void()>& clear);
@@ -152,7 +160,8 @@ private:
     int maxChars_ = 0;
 };
 
-// Multi-line text editor.
+// Multi-line text editor. Tab and Shift+Tab leave it, as they leave every other field; Enter
+// starts a new line.
 class DBMemo : public QPlainTextEdit, public DataControl
 {
     Q_OBJECT
@@ -251,8 +260,8 @@ private:
 };
 
 // Integer or decimal number, or empty. Text that is not a number is refused with
-// "'abc' não é um número válido" (bound, it stays to be put right). Accepts ',' or '.' as decimal
-// separator.
+// "O valor de «Valor» ('abc') não é um número válido." and stays to be put right. Accepts ',' or
+// '.' as decimal separator.
 class DBNumberEdit : public QLineEdit, public DataControl
 {
     Q_OBJECT
@@ -449,12 +458,16 @@ QString display(const QVariant& v, db::FieldKind kind);
 // dates dd/MM/yyyy; timestamps dd/MM/yyyy [hh:mm]; times hh:mm). False with the Portuguese
 // warning text in *message when the text does not fit.
 bool parse(const QString& input, db::FieldKind kind, QVariant* out, QString* message);
-// The same for a field, named by the caption the user reads for it: a number too large for any
-// value of its column is told so, with the column's range.
+// The same for a field, named by the caption the user reads for it in every warning; a number
+// too large for any value of its column is told so, with the column's range.
 bool parse(const QString& input, const db::Field& f, const QString& caption, QVariant* out, QString* message);
-// The warning for typed text that is no number (no whole number with `whole`), or a number beyond
-// the column of `f` when one is given.
+// The warnings for typed text that is no number (no whole number with `whole`; a number beyond
+// the column of `f` when one is given), no date or no time. Each names the field by `caption`
+// ("O valor de «Data» ('31/02/2020') não é uma data válida."); without a caption they say only
+// what was typed.
 QString notANumber(const QString& typed, bool whole, const db::Field* f, const QString& caption);
+QString notADate(const QString& typed, const QString& caption);
+QString notATime(const QString& typed, const QString& caption);
 } // namespace text
 
 } // namespace ui

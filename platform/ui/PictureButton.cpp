@@ -1,6 +1,7 @@
 #include "PictureButton.h"
 
 #include <QMouseEvent>
+#include <QPen>
 
 namespace ui
 {
@@ -24,6 +25,13 @@ void PictureButton::mouseReleaseEvent(QMouseEvent* e)
     e->accept();
     if (click)
         Q_EMIT clicked();
+}
+
+void drawFocusMark(QWidget* button, QPainter& p)
+{
+    p.setPen(QPen(button->palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(button->rect().adjusted(1, 1, -2, -2));
 }
 
 } // namespace ui

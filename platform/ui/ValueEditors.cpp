@@ -311,16 +311,9 @@ bool DBSpinEdit::commitText(bool warn)
     QVariant v = DBNumberEdit::parse(t, true, &ok);
     const bool outside = ok && !isNull(v) && (v.toLongLong() < min_ || v.toLongLong() > max_);
     if (!ok || outside) {
-        QString message = numberRefusal(t, false);
-        if (isBound()) {
-            keepRefused(pending_);
-            if (outside)
-                message = db::rangeMessage(caption(), QString::number(min_), QString::number(max_), true);
-        } else {
-            setValue(value_);
-        }
-        if (warn)
-            Dialogs::warning(message);
+        refuseTyped(pending_, warn,
+            outside && isBound() ? db::rangeMessage(caption(), QString::number(min_), QString::number(max_), true)
+                                 : numberRefusal(t, false));
         return false;
     }
     userSet(v);

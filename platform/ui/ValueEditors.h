@@ -49,8 +49,8 @@ private:
 };
 
 // Whole number with up and down arrows (keys, wheel, buttons); typed text is checked when editing
-// finishes ("'abc' não é um número válido"; bound, a number outside the range names the field and
-// the text stays to be put right). Empty is NULL; stepping from empty starts at 0.
+// finishes ("O valor de «Tamanho» ('abc') não é um número válido."; bound, a number outside the
+// range is told so) and stays to be put right. Empty is NULL; stepping from empty starts at 0.
 class DBSpinEdit : public QAbstractSpinBox, public DataControl
 {
     Q_OBJECT

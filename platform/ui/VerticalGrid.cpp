@@ -57,8 +57,10 @@ int VerticalGrid::addRow(RowKind kind, const QString& caption, QWidget* editor)
     } else {
         tree_->addTopLevelItem(item);
     }
-    if (editor)
+    if (editor) {
+        editor->setAccessibleName(caption); // its warnings name it by the row's caption
         tree_->setItemWidget(item, 1, editor);
+    }
     rows_.append({ kind, item, editor });
     const int row = int(rows_.size()) - 1;
     applyRowHeight(rows_[row]);

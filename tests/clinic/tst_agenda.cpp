@@ -204,7 +204,9 @@ private Q_SLOTS:
         QVERIFY(boxes.shown().isEmpty());
     }
 
-    // A date that does not exist is refused where it is typed; the loaded period stays.
+    // A date that does not exist is refused where it is typed, naming the box by its caption: the
+    // text stays and so does the focus, to be put right; the button refuses it too, and the
+    // loaded period stays.
     void badDate()
     {
         clinic.start();
@@ -212,9 +214,15 @@ private Q_SLOTS:
         DialogScript boxes;
         TFagenda* agenda = clinic.openAgenda();
         const QStringList before = AgendaClinic::loadedTitles();
-        boxes.expect(BoxKind::Warning, QStringLiteral("'31/02/2040' não é uma data válida"));
+        const QString refusal = QStringLiteral("O valor de «à data» ('31/02/2040') não é uma data válida.");
+        boxes.expect(BoxKind::Warning, refusal);
         agenda->cxDateEdit3->setFocus();
         QTest::keyClicks(agenda->cxDateEdit3, "31/02/2040");
+        QTest::keyClick(agenda->cxDateEdit3, Qt::Key_Tab);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(agenda->cxDateEdit3->text(), QStringLiteral("31/02/2040"));
+        QCOMPARE(QApplication::focusWidget(), agenda->cxDateEdit3);
+        boxes.expect(BoxKind::Warning, refusal);
         click(agenda->cxButton5);
         QVERIFY(boxes.allAnswered());
         QVERIFY(agenda->cxDateEdit3->date().isNull());

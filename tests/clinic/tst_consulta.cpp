@@ -263,7 +263,7 @@ private Q_SLOTS:
         Clinic::select(maria);
         onConsulta(*modals, [&](TFconsulta& d) {
             click(d.cxButton3);
-            script->expect(BoxKind::Warning, QStringLiteral("'31/02/2024' não é uma data válida"));
+            script->expect(BoxKind::Warning, QStringLiteral("O valor de «Data» ('31/02/2024') não é uma data válida."));
             retype(d.cxDBDateEdit1, QStringLiteral("31/02/2024"));
             QVERIFY(d.isVisible());
             QCOMPARE(Fcrm->Qhistorico->state(), db::Query::Edit);

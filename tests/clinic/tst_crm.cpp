@@ -1,6 +1,7 @@
 // The patient list: what each user sees, the quick search, the filter, the patient and
 // consultation-record rules with their change log, delete refusals and the Excel export.
 #include "CrmFixture.h"
+#include "FocusMark.h"
 #include "PrivateServer.h"
 #include "ProgramMain.h"
 #include "excel/XlsWriter.h"
@@ -23,6 +24,7 @@
 using namespace crmtest;
 using clinic::TFcrm;
 using testing::DialogScript;
+using testing::drawsItsFocus;
 using testing::XlsFile;
 using ui::BoxKind;
 
@@ -633,6 +635,14 @@ private Q_SLOTS:
         QVERIFY(!shown);
         QCOMPARE(Fcrm->Qcrm->state(), db::Query::Browse);
         QCOMPARE(Clinic::listed(), Clinic::all());
+    }
+
+    // Tab reaches the bottom bar's picture buttons with a mark, so Space never presses an unseen one.
+    void pictureButtonsShowTheirFocus()
+    {
+        start();
+        for (const char* name : { "cxButton2", "cxButton3", "cxButton6" })
+            QVERIFY2(drawsItsFocus(Fcrm->findChild<QPushButton*>(name)), name);
     }
 
     void viewOpensTheCardBrowsing()

@@ -260,9 +260,10 @@ private Q_SLOTS:
         QTest::newRow("cancelled") << "new;open:desc=Por gravar"
                                    << "cancel"
                                    << "" << carnaval;
-        QTest::newRow("a date that is not one") << "new;desc=Errado;open:date=31/02/2031"
-                                                << "save"
-                                                << "'31/02/2031' não é uma data válida" << carnaval;
+        QTest::newRow("a date that is not one")
+            << "new;desc=Errado;open:date=31/02/2031"
+            << "save"
+            << "O valor de «Data» ('31/02/2031') não é uma data válida." << carnaval;
     }
     void cellStillBeingTyped()
     {

@@ -51,8 +51,10 @@ void setCriteria(ui::VerticalGrid* g, const QStringList& criteria)
         const auto kind = g->rowKind(row);
         if (kind == ui::VerticalGrid::Check)
             g->setValue(row, value == QStringLiteral("1"));
-        else if (kind == ui::VerticalGrid::Date)
+        else if (kind == ui::VerticalGrid::Date && QDate::fromString(value, Qt::ISODate).isValid())
             g->setValue(row, QDate::fromString(value, Qt::ISODate));
+        else if (kind == ui::VerticalGrid::Date) // typed, not a date
+            static_cast<QLineEdit*>(g->editor(row))->setText(value);
         else
             g->setValue(row, value);
     }
@@ -474,6 +476,8 @@ private Q_SLOTS:
                                        << "O campo \"ao Mês\" tem de ser um número inteiro igual ou superior a 0!!";
         QTest::newRow("text value") << "Ana Sá" << QStringList { "Do Valor=mil" }
                                     << "O campo \"Do Valor\" tem de ser um valor numérico!!";
+        QTest::newRow("a date that is not one") << "Ana Sá" << QStringList { "Da data=31/02/2030" }
+                                                << "O valor de «Da data» ('31/02/2030') não é uma data válida.";
         QTest::newRow("value past what the SQL takes")
             << "Ana Sá" << QStringList { "Do Valor=100000000000000000000" }
             << "O valor de «Do Valor» tem de ser um número entre -9999999999999999,99 e 9999999999999999,99.";

@@ -329,6 +329,51 @@ private Q_SLOTS:
         QVERIFY(w->loggedIn());
     }
 
+    // A refusal's box takes the activation from the main window while it is shown; once the
+    // window is active again, the focus is where the refusal put it, not on the user list, so
+    // the user types the password again at once.
+    void refusalFocusOutlivesTheBox_data()
+    {
+        QTest::addColumn<bool>("changePassword");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("wrong password, Enter") << false << "Password incorrecta."
+                                               << "cxpassword";
+        QTest::newRow("wrong old password") << true << "Password errada!!"
+                                            << "cxold_pass";
+    }
+    void refusalFocusOutlivesTheBox()
+    {
+        QFETCH(bool, changePassword);
+        QFETCH(QString, refusal);
+        QFETCH(QString, focus);
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Ana"), QStringLiteral("x1"));
+        DialogScript boxes;
+        auto w = start();
+        QWidget box; // the box's own window
+        boxes.expect(BoxKind::Warning, refusal).whileShown([&] {
+            box.show();
+            QApplication::setActiveWindow(&box);
+            QVERIFY(QTest::qWaitForWindowActive(&box));
+        });
+        if (changePassword) {
+            QTest::mouseClick(w->Image6, Qt::LeftButton);
+            typePassword(w->cxold_pass, QStringLiteral("x2"));
+            QTest::mouseClick(w->cxButton4, Qt::LeftButton);
+        } else {
+            typePassword(w->cxpassword, QStringLiteral("x2"));
+            QTest::keyClick(w->cxpassword, Qt::Key_Return);
+        }
+        QVERIFY(boxes.allAnswered());
+        box.hide();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focus);
+    }
+
     void remoteModeFollowsTheHiddenBox_data()
     {
         QTest::addColumn<bool>("checked");

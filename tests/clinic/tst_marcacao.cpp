@@ -93,6 +93,19 @@ private Q_SLOTS:
         QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 1);
     }
 
+    // Tab leaves the text as it leaves every other field: no tab character is typed into it.
+    void tabLeavesTheText()
+    {
+        ModalQueue modal;
+        newBooking(modal, [&](TFmarcacao& m) {
+            m.cxDBMemo1->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(m.cxDBMemo1, "Trazer exames");
+            QTest::keyClick(m.cxDBMemo1, Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() != m.cxDBMemo1);
+            QCOMPARE(Fcrm->Qagenda->field("TEXTO").asString(), QStringLiteral("Trazer exames"));
+        });
+    }
+
     // A box of the save (here the working-hours warning) takes the focus into its own window while
     // the start editor still has it: that is not leaving the editor, so the end the user entered is
     // the one checked and written.

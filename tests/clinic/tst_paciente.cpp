@@ -4,6 +4,7 @@
 // the consultations tab and refuse the card's options; the duplicate of a consultation.
 
 #include "CardFixture.h"
+#include "FocusMark.h"
 #include "ProgramMain.h"
 #include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
@@ -23,6 +24,7 @@
 
 using namespace cardtest;
 using testing::DialogScript;
+using testing::drawsItsFocus;
 using testing::ModalQueue;
 using ui::BoxKind;
 
@@ -146,6 +148,8 @@ private Q_SLOTS:
             click(c.cxsexo->button(1));
             c.cxDBMemo1->setFocus();
             typeText(c.cxDBMemo1, QStringLiteral("Alérgica"));
+            QTest::keyClick(c.cxDBMemo1, Qt::Key_Tab); // leaves the notes, typing nothing there
+            QCOMPARE(c.cxDBMemo1->toPlainText(), QStringLiteral("Alérgica"));
             click(c.cxButton5);
             QVERIFY(!c.isVisible());
         });
@@ -242,6 +246,19 @@ private Q_SLOTS:
     }
 
     // Opened from the booking dialog, the card keeps to its patient.
+    // The card's picture buttons, the record pictures of its banner and its toolbar, show the focus.
+    void pictureButtonsShowTheirFocus()
+    {
+        Clinic::select(joao);
+        ModalQueue modals;
+        onCard(modals, [](TFpaciente& c) {
+            for (QToolButton* b : { c.Image3, c.Image6, c.cxButton2, c.cxButton8 })
+                QVERIFY2(drawsItsFocus(b), qPrintable(b->objectName()));
+            c.close();
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+    }
+
     void ignoresNavigationUnderBookingDialog()
     {
         Clinic::select(joao);

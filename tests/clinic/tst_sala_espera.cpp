@@ -909,7 +909,7 @@ private Q_SLOTS:
         DialogScript boxes;
         clinic::Tfgrafico g(Fpai);
         g.cxDateEdit2->setText(QStringLiteral("31/02/2031"));
-        boxes.expect(BoxKind::Warning, QStringLiteral("'31/02/2031' não é uma data válida"));
+        boxes.expect(BoxKind::Warning, QStringLiteral("O valor de «à data» ('31/02/2031') não é uma data válida."));
         g.cxButton1->click();
         QVERIFY(boxes.allAnswered());
         QVERIFY(g.dxMemData1.isEmpty());

@@ -153,7 +153,7 @@ private Q_SLOTS:
         QTest::newRow("one past the column") << "2147483648" << range << 1;
         QTest::newRow("negative") << "-5" << range << 1;
         QTest::newRow("letters") << "abc"
-                                 << "'abc' não é um número válido" << 2;
+                                 << "O valor de «Nº sessões» ('abc') não é um número válido." << 2;
         QTest::newRow("the column's largest") << "2147483647" << QString() << 0;
         QTest::newRow("none") << "0" << QString() << 0;
     }

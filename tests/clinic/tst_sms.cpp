@@ -620,9 +620,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("warning");
         QTest::newRow("letters") << "abc"
-                                 << "'abc' não é um número válido";
+                                 << "O valor de «da idade» ('abc') não é um número válido.";
         QTest::newRow("an injection") << "1) or (1=1"
-                                      << "'1) or (1=1' não é um número válido";
+                                      << "O valor de «da idade» ('1) or (1=1') não é um número válido.";
         QTest::newRow("negative") << "-5"
                                   << "A idade tem de ser um número inteiro igual ou superior a 0.";
     }

@@ -261,9 +261,11 @@ private Q_SLOTS:
         QTest::newRow("thousands") << "1.234,5" << QString() << QVariant(1234.5) << "1234,50";
         QTest::newRow("empty is NULL") << "" << QString() << QVariant() << "";
         QTest::newRow("letters refused") << "abc"
-                                         << "'abc' não é um número válido" << QVariant(12.5) << "abc";
-        QTest::newRow("two commas refused") << "1,2,3"
-                                            << "'1,2,3' não é um número válido" << QVariant(12.5) << "1,2,3";
+                                         << "O valor de «VALOR» ('abc') não é um número válido." << QVariant(12.5)
+                                         << "abc";
+        QTest::newRow("two commas refused")
+            << "1,2,3"
+            << "O valor de «VALOR» ('1,2,3') não é um número válido." << QVariant(12.5) << "1,2,3";
     }
     void numberEdit()
     {
@@ -308,7 +310,7 @@ private Q_SLOTS:
         QCOMPARE(stored(QStringLiteral("cod_grupo"), QStringLiteral("Ana")).toInt(), 77);
 
         selectAllAndType(&integer, "x1");
-        script->expect(BoxKind::Warning, QStringLiteral("'x1' não é um número válido"));
+        script->expect(BoxKind::Warning, QStringLiteral("O valor de «COD_GRUPO» ('x1') não é um número válido."));
         QVERIFY(!ui::guarded([&] { q->post(); }));
         QCOMPARE(q->state(), db::Query::Edit);
         QCOMPARE(integer.text(), QStringLiteral("x1"));
@@ -438,9 +440,11 @@ private Q_SLOTS:
         QTest::newRow("digits") << "02011990" << QString() << QDate(1990, 1, 2);
         QTest::newRow("empty is NULL") << "" << QString() << QDate();
         QTest::newRow("no such day") << "31/02/1990"
-                                     << "'31/02/1990' não é uma data válida" << QDate(1980, 3, 4);
+                                     << "O valor de «DATA_NASCIMENTO» ('31/02/1990') não é uma data válida."
+                                     << QDate(1980, 3, 4);
         QTest::newRow("letters") << "ontem"
-                                 << "'ontem' não é uma data válida" << QDate(1980, 3, 4);
+                                 << "O valor de «DATA_NASCIMENTO» ('ontem') não é uma data válida."
+                                 << QDate(1980, 3, 4);
     }
     void dateEdit()
     {
@@ -457,9 +461,114 @@ private Q_SLOTS:
         selectAllAndType(&date, typed);
         QTest::keyClick(&date, Qt::Key_Return);
         QCOMPARE(date.date(), expected);
-        QCOMPARE(date.text(), expected.isNull() ? QString() : expected.toString(QStringLiteral("dd/MM/yyyy")));
-        q->checkBrowseMode();
+        // Refused text stays to be put right, and stops the save until it is.
+        QCOMPARE(date.text(),
+            !warning.isEmpty()      ? typed
+                : expected.isNull() ? QString()
+                                    : expected.toString(QStringLiteral("dd/MM/yyyy")));
+        if (!warning.isEmpty())
+            script->expect(BoxKind::Warning, warning);
+        QCOMPARE(ui::guarded([&] { q->checkBrowseMode(); }), warning.isEmpty());
         QCOMPARE(stored(QStringLiteral("data_nascimento"), QStringLiteral("Ana")).toDate(), expected);
+    }
+
+    // Text that is no number, date or time is refused with a warning that names the field by the
+    // caption the window shows beside it; the text stays as typed and the focus stays in the
+    // editor (Tab does not take it on), for the user to put it right.
+    void refusedTextKeepsItsField_data()
+    {
+        QTest::addColumn<QString>("editor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("date") << "date"
+                              << "31/02/2020"
+                              << "O valor de «Data Nascimento» ('31/02/2020') não é uma data válida.";
+        QTest::newRow("date, unbound") << "free date"
+                                       << "ontem"
+                                       << "O valor de «Desde» ('ontem') não é uma data válida.";
+        QTest::newRow("time, unbound") << "time"
+                                       << "25:00"
+                                       << "O valor de «Hora» ('25:00') não é uma hora válida.";
+        QTest::newRow("decimal") << "number"
+                                 << "abc"
+                                 << "O valor de «Valor» ('abc') não é um número válido.";
+        QTest::newRow("whole number") << "integer"
+                                      << "1e5"
+                                      << "O valor de «Grupo» ('1e5') não é um número inteiro válido.";
+        QTest::newRow("number, unbound") << "free number"
+                                         << "1,2,3"
+                                         << "O valor de «Quantia» ('1,2,3') não é um número válido.";
+        QTest::newRow("whole number in a line editor") << "edit"
+                                                       << "x1"
+                                                       << "O valor de «Grupo» ('x1') não é um número válido.";
+        QTest::newRow("spin edit") << "spin"
+                                   << "dez"
+                                   << "O valor de «Grupo» ('dez') não é um número válido.";
+        QTest::newRow("time beside its date") << "pair time"
+                                              << "9:75"
+                                              << "O valor de «Início» ('9:75') não é uma hora válida.";
+        QTest::newRow("date in a vertical grid's row")
+            << "grid date"
+            << "32/01/2020"
+            << "O valor de «Data de Início» ('32/01/2020') não é uma data válida.";
+    }
+    void refusedTextKeepsItsField()
+    {
+        QFETCH(QString, editor);
+        QFETCH(QString, typed);
+        QFETCH(QString, warning);
+        auto q = patients();
+        db::DataSource ds(q.get());
+        QWidget form;
+        auto* layout = new QGridLayout(&form);
+        QWidget* e = nullptr;
+        auto put = [&](const QString& caption, QWidget* w, const char* field = nullptr) {
+            layout->addWidget(new QLabel(caption, &form), 0, 0);
+            layout->addWidget(w, 0, 1);
+            if (field)
+                dynamic_cast<ui::DataControl*>(w)->setDataBinding(&ds, QString::fromLatin1(field));
+            e = w;
+        };
+        if (editor == "date")
+            put(QStringLiteral("Data Nascimento:"), new ui::DBDateEdit(&form), "DATA_NASCIMENTO");
+        else if (editor == "free date")
+            put(QStringLiteral("Desde"), new ui::DBDateEdit(&form));
+        else if (editor == "time")
+            put(QStringLiteral("Hora"), new ui::DBTimeEdit(&form));
+        else if (editor == "number")
+            put(QStringLiteral("Valor"), new ui::DBNumberEdit(&form), "VALOR");
+        else if (editor == "integer")
+            put(QStringLiteral("Grupo"), new ui::DBNumberEdit(&form), "COD_GRUPO");
+        else if (editor == "free number")
+            put(QStringLiteral("Quantia"), new ui::DBNumberEdit(&form));
+        else if (editor == "edit")
+            put(QStringLiteral("Grupo"), new ui::DBEdit(&form), "COD_GRUPO");
+        else if (editor == "spin")
+            put(QStringLiteral("Grupo"), new ui::DBSpinEdit(&form), "COD_GRUPO");
+        else if (editor == "pair time") {
+            auto* pair = new QWidget(&form);
+            auto* line = new QHBoxLayout(pair);
+            line->addWidget(new ui::DBDateEdit(pair));
+            auto* time = new ui::DBTimeEdit(pair);
+            line->addWidget(time);
+            put(QStringLiteral("Início"), pair);
+            e = time;
+        } else {
+            auto* rows = new ui::VerticalGrid(&form);
+            layout->addWidget(rows, 0, 0, 1, 2);
+            e = rows->editor(rows->addDateRow(QStringLiteral("Data de Início")));
+        }
+        layout->addWidget(new QLineEdit(&form), 1, 1); // where Tab would go
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        e->setFocus(Qt::TabFocusReason);
+        selectAllAndType(e, typed);
+        script->expect(BoxKind::Warning, warning);
+        QTest::keyClick(e, Qt::Key_Tab);
+        QVERIFY(script->allAnswered());
+        QCOMPARE(e->property("text").toString(), typed);
+        QCOMPARE(QApplication::focusWidget(), e);
     }
 
     void calendarPickWritesDate()
@@ -471,6 +580,11 @@ private Q_SLOTS:
         q->next(); // Bruno: no date
         date.show();
         QVERIFY(QTest::qWaitForWindowExposed(&date));
+        // A refused text does not keep the calendar shut: picking a day puts it right.
+        script->expect(
+            BoxKind::Warning, QStringLiteral("O valor de «DATA_NASCIMENTO» ('31/02/1975') não é uma data válida."));
+        selectAllAndType(&date, "31/02/1975");
+        QTest::keyClick(&date, Qt::Key_Return);
         QTest::keyClick(&date, Qt::Key_F4);
         auto* cal = date.findChild<QCalendarWidget*>(QStringLiteral("calendar"));
         QVERIFY(cal);
@@ -501,10 +615,13 @@ private Q_SLOTS:
         selectAllAndType(&time, "1415");
         QTest::keyClick(&time, Qt::Key_Return);
         QCOMPARE(time.text(), QStringLiteral("14:15"));
-        script->expect(BoxKind::Warning, QStringLiteral("'25:00' não é uma hora válida"));
+        script->expect(
+            BoxKind::Warning, QStringLiteral("O valor de «DATAHORA_INICIO» ('25:00') não é uma hora válida."));
         selectAllAndType(&time, "25:00");
         QTest::keyClick(&time, Qt::Key_Return);
-        QCOMPARE(time.text(), QStringLiteral("14:15"));
+        QCOMPARE(time.text(), QStringLiteral("25:00")); // to be put right
+        selectAllAndType(&time, "14:15");
+        QTest::keyClick(&time, Qt::Key_Return);
         q.post();
         QCOMPARE(conn->scalar(QStringLiteral("select datahora_inicio from agenda")).toDateTime(),
             QDateTime(QDate(2024, 5, 7), QTime(14, 15)));
@@ -837,7 +954,7 @@ private Q_SLOTS:
         QVERIFY(grid.model()->setData(grid.model()->index(1, c), Qt::Checked, Qt::CheckStateRole));
         QCOMPARE(q->recNo(), 2);
         QVERIFY(grid.model()->setData(grid.model()->index(1, v), QStringLiteral("3,5"), Qt::EditRole));
-        script->expect(BoxKind::Warning, QStringLiteral("'três' não é um número válido"));
+        script->expect(BoxKind::Warning, QStringLiteral("O valor de «Valor» ('três') não é um número válido."));
         QVERIFY(!grid.model()->setData(grid.model()->index(1, v), QStringLiteral("três"), Qt::EditRole));
         QCOMPARE(grid.model()->index(1, v).data().toString(), QStringLiteral("3,50"));
         q->post();

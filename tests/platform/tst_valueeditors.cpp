@@ -147,8 +147,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("warning");
         QTest::newRow("number") << "9" << QVariant(9) << "";
         QTest::newRow("empty is NULL") << "" << QVariant() << "";
-        QTest::newRow("not a number") << "dez" << QVariant(12) << "'dez' não é um número válido";
-        QTest::newRow("decimal") << "9,5" << QVariant(12) << "'9,5' não é um número válido";
+        QTest::newRow("not a number") << "dez" << QVariant(12)
+                                      << "O valor de «TAMANHO_LETRA» ('dez') não é um número válido.";
+        QTest::newRow("decimal") << "9,5" << QVariant(12)
+                                 << "O valor de «TAMANHO_LETRA» ('9,5') não é um número válido.";
     }
     void spinTyped()
     {
