@@ -237,6 +237,8 @@ void PreviewDialog::printClick()
         dialog.setMinMax(1, std::max(1, prepared_.pageCount()));
         if (dialog.exec() != QDialog::Accepted)
             return;
+        if (printer.outputFormat() == QPrinter::PdfFormat && ui::refuseNamelessFile(printer.outputFileName()))
+            return;
         prepared_.print(printer);
     });
 }
