@@ -224,6 +224,7 @@ void TFlistagem::designListing(reports::Report& report)
 {
     using reports::Band;
     using reports::ReportObject;
+    report.setTitle(QStringLiteral("Listagem de Marcações"));
     reports::Page page;
     page.name = QStringLiteral("Page1");
     // The five columns (196 mm) fill an A4 sheet between narrow margins.

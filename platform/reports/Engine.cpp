@@ -278,7 +278,7 @@ public:
             totalPages_ = int(out_.pages.size());
             layOut();
         }
-        out_.title = QFileInfo(r_.sourceName()).completeBaseName();
+        out_.title = r_.title().isEmpty() ? QFileInfo(r_.sourceName()).completeBaseName() : r_.title();
         return std::move(out_);
     }
 

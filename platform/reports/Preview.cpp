@@ -2,6 +2,7 @@
 
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/PrintPreview.h"
 #include "ui/Windows.h"
 
 #include <QComboBox>
@@ -80,6 +81,7 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
 PreviewDialog::PreviewDialog(PreparedReport prepared, QWidget* parent)
     : QDialog(parent)
     , prepared_(std::move(prepared))
+    , name_(ui::documentName(prepared_.title, parent))
 {
     setObjectName(QStringLiteral("frxPreview"));
     setWindowTitle(QStringLiteral("Pré-visualização")
@@ -213,10 +215,13 @@ void PreviewDialog::keyPressEvent(QKeyEvent* event)
 void PreviewDialog::exportPdfClick()
 {
     ui::guarded([&] {
-        QString path = ui::Dialogs::saveFileName(QStringLiteral("Exportar para PDF"),
-            QStringLiteral("Ficheiros PDF (*.pdf)"), prepared_.title + QStringLiteral(".pdf"));
-        if (path.isEmpty())
-            return;
+        QString path;
+        do {
+            path = ui::Dialogs::saveFileName(QStringLiteral("Exportar para PDF"),
+                QStringLiteral("Ficheiros PDF (*.pdf)"), name_ + QStringLiteral(".pdf"));
+            if (path.isEmpty())
+                return;
+        } while (ui::refuseNamelessFile(path));
         if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
             path += QStringLiteral(".pdf");
         prepared_.exportPdf(path);
@@ -227,10 +232,12 @@ void PreviewDialog::printClick()
 {
     ui::guarded([&] {
         QPrinter printer(QPrinter::HighResolution);
-        printer.setDocName(prepared_.title);
+        printer.setDocName(name_);
         QPrintDialog dialog(&printer, this);
         dialog.setMinMax(1, std::max(1, prepared_.pageCount()));
         if (dialog.exec() != QDialog::Accepted)
+            return;
+        if (printer.outputFormat() == QPrinter::PdfFormat && ui::refuseNamelessFile(printer.outputFileName()))
             return;
         prepared_.print(printer);
     });

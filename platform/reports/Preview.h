@@ -28,8 +28,9 @@ public:
     double zoom() const { return zoom_; } // 1 = real size on a 96 dpi screen
     void setZoom(double zoom);
 
-    // The buttons' steps: the PDF asks for a file name through ui::Dialogs, the print step
-    // through the system's print dialog. Errors are shown, never thrown.
+    // The buttons' steps: the PDF asks for a file name through ui::Dialogs, offering the report's
+    // name (ui::documentName), and asks again for a name that is only an extension; the print
+    // step goes through the system's print dialog. Errors are shown, never thrown.
     void exportPdfClick();
     void printClick();
 
@@ -43,6 +44,7 @@ protected:
 private:
     void showPage();
     PreparedReport prepared_;
+    QString name_; // ui::documentName of the report's title and the window it is shown over
     int page_ = 0;
     double zoom_ = 1;
     QLabel* countLabel_;

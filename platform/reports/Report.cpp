@@ -78,6 +78,7 @@ Report::~Report() = default;
 void Report::clear()
 {
     source_.clear();
+    title_.clear();
     pages_.clear();
     required_.clear();
     variables_.clear();

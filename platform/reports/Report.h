@@ -223,6 +223,10 @@ public:
     void loadFromFile(const QString& path);
     void loadFromXml(const QByteArray& xml, const QString& sourceName);
     QString sourceName() const { return source_; }
+    // The name the report goes by in its preview and the files exported from it; empty: the
+    // template's file name.
+    void setTitle(const QString& title) { title_ = title; }
+    QString title() const { return title_; }
 
     // The design, to build or change in code.
     QList<Page>& pages() { return pages_; }
@@ -257,6 +261,7 @@ public:
 
 private:
     QString source_;
+    QString title_;
     QList<Page> pages_;
     QStringList required_;
     QHash<QString, std::shared_ptr<DataSet>> dataSets_; // by upper-case name

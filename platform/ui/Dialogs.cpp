@@ -4,9 +4,19 @@
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
+#include <QLayout>
+#include <QListView>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTreeView>
 
 namespace ui
 {
@@ -130,11 +140,13 @@ namespace
 {
 
 // The file the user chose in the open or save dialog, or "" when cancelled; in tests, the
-// script's answer.
+// script's answer, with the name or folder the dialog would open on as the box's detail.
 QString chosenFile(bool save, const QString& caption, const QString& filter, const QString& dir)
 {
     if (handler()) {
+        currentDetail() = dir;
         const Answer a = handler()(save ? BoxKind::SaveFile : BoxKind::OpenFile, caption);
+        currentDetail().clear();
         return a.yes ? a.text : QString();
     }
     const auto d = Dialogs::fileDialog(save, caption, filter, dir);
@@ -154,6 +166,138 @@ QString Dialogs::saveFileName(const QString& caption, const QString& filter, con
     return chosenFile(true, caption, filter, dir);
 }
 
+namespace
+{
+
+// The file list's size, type and date as a Portuguese user reads them: Qt's file model writes
+// sizes and dates in the machine's locale ("13 Dec 2026 10:42:30" on a C locale) and names a
+// folder's type from its own catalogue ("Folder"); file types come from the MIME database in the
+// programs' locale already.
+class FileColumns : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || index.column() < 1 || index.column() > 3)
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        const bool folder = files->isDir(source);
+        switch (index.column()) {
+        case 1:
+            return folder ? QString() : QLocale().formattedDataSize(files->size(source));
+        case 2:
+            return folder ? folderType() : QIdentityProxyModel::data(index, role);
+        default:
+            return files->lastModified(source).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+        }
+    }
+
+private:
+    static QString folderType()
+    {
+        static const QString type = [] {
+            const QString comment = QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment();
+            return comment.isEmpty() ? QStringLiteral("pasta") : comment;
+        }();
+        return type;
+    }
+};
+
+// Sizes the dialog at its showing and once its first folder is read, until the user resizes it:
+// the side bar as wide as its longest entry, the size, type and date columns as wide as their
+// captions and texts, the name column taking the rest and at least room for a name of some
+// thirty characters, so no caption or value is cut and the date column is not beyond the right
+// edge; the dialog widens for them as far as the screen allows.
+class FileDialogFit : public QObject
+{
+public:
+    FileDialogFit(QFileDialog* dialog, QTreeView* list, QListView* sideBar)
+        : QObject(dialog)
+        , dialog_(dialog)
+        , list_(list)
+        , sideBar_(sideBar)
+    {
+        QHeaderView* header = list_->header();
+        // Room for a name of some thirty characters, whatever width the header was left with
+        // by an earlier dialog (Qt keeps it between dialogs).
+        nameWidth_ = std::max(
+            header->sectionSizeHint(0), list_->fontMetrics().horizontalAdvance(QString(30, QLatin1Char('x'))));
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int c = 1; c < header->count(); ++c)
+            header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+        dialog_->installEventFilter(this);
+    }
+
+    // Once the folder the dialog opens on is read, its rows are measured too.
+    void firstFolderRead()
+    {
+        if (!folderRead_) {
+            folderRead_ = true;
+            QTimer::singleShot(0, this, [this] { fit(); });
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == dialog_ && event->type() == QEvent::Show)
+            fit();
+        return false;
+    }
+
+private:
+    void fit()
+    {
+        if (fittedWidth_ > 0 && dialog_->width() != fittedWidth_)
+            return; // the user chose a size
+        int entries = 0;
+        const QAbstractItemModel* places = sideBar_->model();
+        for (int r = 0; places && r < places->rowCount(); ++r)
+            entries = std::max(entries, sideBar_->sizeHintForIndex(places->index(r, 0)).width());
+        const int sideBarWidth = entries + 2 * sideBar_->frameWidth() + 2 * sideBar_->spacing()
+            + (sideBar_->verticalScrollBar()->isVisible() ? sideBar_->verticalScrollBar()->width() : 0) + 4;
+        sideBar_->setMinimumWidth(std::max(sideBar_->minimumWidth(), sideBarWidth));
+        if (QLayout* l = dialog_->layout())
+            l->activate();
+
+        QHeaderView* header = list_->header();
+        header->doItemsLayout();
+        int need = nameWidth_;
+        for (int c = 1; c < header->count(); ++c)
+            if (!header->isSectionHidden(c))
+                need += header->sectionSize(c);
+        const int deficit = need - list_->viewport()->width();
+        if (deficit > 0) {
+            QRect g = dialog_->geometry();
+            g.setWidth(g.width() + deficit);
+            g.moveLeft(g.left() - deficit / 2);
+            if (const QScreen* screen = dialog_->screen()) {
+                // The frame, where there is one already, stays on the screen too.
+                const QRect frame = dialog_->frameGeometry(), inside = dialog_->geometry();
+                const int left = inside.left() - frame.left(), right = frame.right() - inside.right();
+                const QRect room = screen->availableGeometry().adjusted(left, 0, -right, 0);
+                g.setWidth(std::min(g.width(), room.width()));
+                g.moveLeft(std::clamp(g.left(), room.left(), room.right() + 1 - g.width()));
+            }
+            dialog_->setGeometry(g);
+        }
+        fittedWidth_ = dialog_->width();
+    }
+
+    QFileDialog* dialog_;
+    QTreeView* list_;
+    QListView* sideBar_;
+    int nameWidth_ = 0;
+    int fittedWidth_ = 0;
+    bool folderRead_ = false;
+};
+
+} // namespace
+
 std::unique_ptr<QFileDialog> Dialogs::fileDialog(
     bool save, const QString& caption, const QString& filter, const QString& dir)
 {
@@ -165,6 +309,21 @@ std::unique_ptr<QFileDialog> Dialogs::fileDialog(
     d->setLabelText(QFileDialog::Accept, save ? QStringLiteral("&Guardar") : QStringLiteral("&Abrir"));
     d->setLabelText(QFileDialog::Reject, QStringLiteral("Cancelar"));
     d->setLabelText(QFileDialog::FileType, QStringLiteral("Ficheiros do tipo:"));
+    if (filter.isEmpty()) {
+        // Every file is offered: no choice of type to show.
+        for (const char* name : { "fileTypeCombo", "fileTypeLabel" })
+            if (QWidget* w = d->findChild<QWidget*>(QLatin1String(name)))
+                w->hide();
+    }
+
+    auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* sideBar = d->findChild<QListView*>(QStringLiteral("sidebar"));
+    if (list && sideBar) {
+        d->setProxyModel(new FileColumns(d.get()));
+        auto* fit = new FileDialogFit(d.get(), list, sideBar);
+        if (auto* files = d->findChild<QFileSystemModel*>())
+            QObject::connect(files, &QFileSystemModel::directoryLoaded, fit, [fit] { fit->firstFolderRead(); });
+    }
     return d;
 }
 

@@ -46,7 +46,9 @@ public:
     using Handler = std::function<Answer(BoxKind kind, const QString& text)>;
     static void setHandler(Handler h); // tests only
     static bool scripted();
-    static QString detail(); // the detail of the box being shown, for a handler
+    // For a handler: the detail of the error box being shown, or the name or folder that the file
+    // dialog being shown opens on.
+    static QString detail();
 };
 
 // Shows a dialog modally: exec() in the programs; in tests a driver acts on it and closes it.

@@ -6,6 +6,7 @@
 #include "Windows.h"
 
 #include <QAbstractItemModel>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMap>
 #include <QPainter>
@@ -43,17 +44,43 @@ PageRects pageRects(const QPrinter& printer, const PageSetup& page)
     return r;
 }
 
+QString documentName(const QString& title, const QWidget* from)
+{
+    QString name = title.trimmed();
+    if (name.isEmpty() && from)
+        name = from->window()->windowTitle().trimmed();
+    if (name.isEmpty())
+        name = QStringLiteral("Relatório");
+    return name.replace(QLatin1Char('/'), QLatin1Char('-'));
+}
+
+bool refuseNamelessFile(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    if (!name.startsWith(QLatin1Char('.')))
+        return false;
+    Dialogs::warning(QStringLiteral("\"%1\" é só uma extensão: indique o nome do ficheiro.").arg(name));
+    return true;
+}
+
 int showPrintPreview(
     QWidget* parent, const QString& title, const PageSetup& page, const std::function<void(QPrinter&)>& paint)
 {
     QPrinter printer(QPrinter::HighResolution);
     applyPageSetup(printer, page);
-    printer.setDocName(title);
+    printer.setDocName(documentName(title, parent));
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(title);
     fitToScreen(&preview, QSize(900, 1000));
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-        [&paint](QPrinter* p) { guarded([&] { paint(*p); }); });
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&paint](QPrinter* p) {
+        guarded([&] {
+            // Printed to a file named in the print dialog: a name that is only an extension is
+            // refused and nothing is written.
+            if (p->outputFormat() == QPrinter::PdfFormat && refuseNamelessFile(p->outputFileName()))
+                return;
+            paint(*p);
+        });
+    });
     return showModal(preview);
 }
 

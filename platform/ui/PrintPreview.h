@@ -47,8 +47,17 @@ struct PageRects {
 void applyPageSetup(QPrinter& printer, const PageSetup& page);
 PageRects pageRects(const QPrinter& printer, const PageSetup& page);
 
+// The name a printout goes by, and its PDF is offered under: its title, else the title of the
+// window it is printed from, else "Relatório"; a slash, which a file name cannot hold, as "-".
+QString documentName(const QString& title, const QWidget* from);
+// A file named by an extension only (".pdf") is hidden from the user's folders: warns that the
+// file needs a name and returns true. False for any other path, an empty one included.
+bool refuseNamelessFile(const QString& path);
+
 // Shows the preview of `paint` (which draws every page on the printer it is given) modally.
-// `paint` runs guarded: an error is shown and the preview stays empty.
+// `paint` runs guarded: an error is shown and the preview stays empty. The printout goes by
+// documentName(title, parent), the name the print dialog offers for printing to a file; a file
+// named by an extension only is refused.
 int showPrintPreview(
     QWidget* parent, const QString& title, const PageSetup& page, const std::function<void(QPrinter&)>& paint);
 

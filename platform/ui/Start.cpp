@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ void loadQtTranslations(QApplication& app)
 
 std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
 {
+    // Portuguese whatever the machine's locale: what Qt writes by the locale (the file dialogs'
+    // file types from the MIME database, calendars, month names) reads as the rest of the
+    // programs. The programs' own numbers and dates keep the formats they set themselves.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Portugal));
     prepareBrowserEngine();
     // A widget given a native window of its own (asked for its window id) keeps its siblings
     // ordinary widgets: were they native too, a window drawing through OpenGL (once a web view has

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 using namespace crmtest;
 using clinic::TFagenda;
@@ -92,8 +93,10 @@ class TestListagem : public QObject
                 patient ? QVariant(patient) : QVariant(), specialty ? QVariant(specialty) : QVariant(), value });
     }
 
-    // Runs the listing from the agenda's link; `act` sets the dialog up before the list button.
-    reports::PreparedReport listing(const std::function<void(TFlistagem&)>& act, bool expectPreview = true)
+    // Runs the listing from the agenda's link; `act` sets the dialog up before the list button,
+    // `inPreview` acts in the preview.
+    reports::PreparedReport listing(const std::function<void(TFlistagem&)>& act, bool expectPreview = true,
+        const std::function<void(reports::PreviewDialog&)>& inPreview = {})
     {
         reports::PreparedReport prepared;
         ModalQueue modal;
@@ -111,6 +114,8 @@ class TestListagem : public QObject
                 auto* preview = qobject_cast<reports::PreviewDialog*>(&d);
                 if (preview)
                     prepared = preview->prepared();
+                if (preview && inPreview)
+                    inPreview(*preview);
                 return int(QDialog::Accepted);
             });
         TFagenda::openListagem();
@@ -176,6 +181,20 @@ private Q_SLOTS:
         QVERIFY(pages[0].contains(QStringLiteral("João Gonçalves")));
         QVERIFY(pages[1].contains(QStringLiteral("Utilizador : Rui D'Almeida")));
         QVERIFY(pages[1].contains(QStringLiteral("fortalecimento")));
+    }
+
+    // The preview's PDF is offered under the listing's title and written under the name given.
+    void savedAsPdfUnderItsTitle()
+    {
+        start();
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("Listagem de Marcações.pdf"));
+        DialogScript boxes;
+        boxes.expect(BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, pdf);
+        listing([](TFlistagem&) {}, true, [](reports::PreviewDialog& p) { p.btnPdf->click(); });
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(boxes.shown().constFirst().detail, QStringLiteral("Listagem de Marcações.pdf"));
+        QVERIFY2(testing::pdfText(pdf).contains(QStringLiteral("Utilizador : Ana Sá")), qPrintable(pdf));
     }
 
     void oneProfessional()

@@ -13,6 +13,9 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -150,6 +153,8 @@ private Q_SLOTS:
     void queryDataSetsLeaveTheCursorAlone();
     void pdfReadsBack();
     void previewNavigatesAndExports();
+    void previewsOfferAName_data();
+    void previewsOfferAName();
     void richTextFieldKeepsItsText();
     void richTextPrintsAsWritten();
     void templatePictures_data();
@@ -517,15 +522,84 @@ void TestReports::previewNavigatesAndExports()
     preview.zoomBox->setCurrentIndex(5); // 200%
     QCOMPARE(preview.zoom(), 2.0);
 
+    // Offered under the template's name; a name that is only the extension is asked again, a
+    // name without it gets it.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("previsao"));
     testing::DialogScript script;
-    script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
+    script
+        .expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, dir.filePath(QStringLiteral(".pdf")))
+        .expect(ui::BoxKind::Warning, QStringLiteral("\".pdf\" é só uma extensão: indique o nome do ficheiro."))
+        .expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), true, path);
     preview.btnPdf->click();
     QVERIFY(script.allAnswered());
+    QCOMPARE(script.shown().constFirst().detail, QStringLiteral("previsao.pdf"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList { "previsao.pdf" });
     const QString text = testing::pdfText(path + QStringLiteral(".pdf"));
     QVERIFY2(
         text.contains(QStringLiteral("linha 1\n")) && text.contains(QStringLiteral("linha 200")), qPrintable(text));
+}
+
+void TestReports::previewsOfferAName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("window"); // the title of the window it is shown over; none when empty
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("report's title") << "ficha_medica"
+                                    << "Ficha do Paciente"
+                                    << "ficha_medica";
+    QTest::newRow("window's title") << ""
+                                    << "Listagem de Marcações"
+                                    << "Listagem de Marcações";
+    QTest::newRow("slash in the title") << ""
+                                        << "Entradas/Saídas"
+                                        << "Entradas-Saídas";
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "Relatório";
+}
+
+// The report preview offers its PDF, and the grid print preview names its printout (which the
+// print dialog offers for a file) after the report, else its window; no file is nameless.
+void TestReports::previewsOfferAName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, window);
+    QFETCH(QString, offered);
+    QWidget over;
+    over.setWindowTitle(window);
+    QWidget* parent = window.isEmpty() ? nullptr : &over;
+
+    PreparedReport prepared;
+    prepared.title = title;
+    PreviewDialog preview(prepared, parent);
+    testing::DialogScript script;
+    script.expect(ui::BoxKind::SaveFile, QStringLiteral("Exportar para PDF"), false);
+    preview.btnPdf->click();
+    QVERIFY(script.allAnswered());
+    QCOMPARE(script.shown().constFirst().detail, offered + QStringLiteral(".pdf"));
+
+    QTemporaryDir dir;
+    QString docName;
+    testing::ModalQueue modal;
+    modal.push([&](QDialog& d) {
+        auto& qtPreview = static_cast<QPrintPreviewDialog&>(d);
+        QPrinter* printer = qtPreview.printer();
+        docName = printer->docName();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(dir.filePath(QStringLiteral(".pdf")));
+        qtPreview.findChild<QPrintPreviewWidget*>()->print();
+        return int(QDialog::Accepted);
+    });
+    script.expect(ui::BoxKind::Warning, QStringLiteral("\".pdf\" é só uma extensão: indique o nome do ficheiro."));
+    ui::showPrintPreview(parent, title, ui::PageSetup(), [](QPrinter& p) {
+        QPainter painter(&p);
+        painter.drawText(100, 100, QStringLiteral("Sala"));
+    });
+    QVERIFY(modal.empty());
+    QVERIFY(script.allAnswered());
+    QCOMPARE(docName, offered);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void TestReports::richTextFieldKeepsItsText()

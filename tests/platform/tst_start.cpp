@@ -1,6 +1,7 @@
 // What every window owes to how the programs start and open their windows: Qt's own dialogs in
-// Portuguese, previews that open inside the screen, frame included, big enough for a page, and
-// that leave the widgets of the windows under them without native windows of their own.
+// Portuguese whatever the machine's locale (the tests run in the one they are given, C.UTF-8 on
+// the README's machine), previews that open inside the screen, frame included, big enough for a
+// page, and that leave the widgets of the windows under them without native windows of their own.
 
 #include "ProgramMain.h"
 #include "reports/Preview.h"
@@ -8,12 +9,17 @@
 #include "ui/PrintPreview.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QListView>
 #include <QMainWindow>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeView>
 #include <QtTest>
 
 class TestStart : public QObject
@@ -82,6 +88,82 @@ private Q_SLOTS:
             labels << l->text();
         QVERIFY2(labels.contains(QStringLiteral("Procurar em:")), qPrintable(labels.join('|')));
         QVERIFY2(labels.contains(QStringLiteral("Ficheiros do tipo:")), qPrintable(labels.join('|')));
+    }
+
+    // The file list of both dialogs at their first size, on a folder with a sub-folder and two
+    // files: types from the MIME database's Portuguese, sizes and dates as Portugal writes them,
+    // and no caption, value or side-bar entry cut.
+    void fileListInPortuguese_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("open") << false;
+    }
+    void fileListInPortuguese()
+    {
+        QFETCH(bool, save);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Exportações")));
+        const QDateTime modified(QDate(2026, 12, 3), QTime(10, 42, 30));
+        for (const auto& [name, size] : { std::pair { "notas.txt", 416 }, std::pair { "dados.bin", 5000 } }) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(size, 'a'));
+            f.flush();
+            QVERIFY(f.setFileTime(modified, QFileDevice::FileModificationTime));
+        }
+        QMainWindow main;
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        const auto d = ui::Dialogs::fileDialog(save, QStringLiteral("Exportar"), {}, dir.path() + QLatin1Char('/'));
+        d->show();
+        QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+        auto* list = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+        QVERIFY(list && list->isVisible());
+        const QAbstractItemModel* m = list->model();
+        QTRY_COMPARE(m->rowCount(list->rootIndex()), 3);
+        QHash<QString, QStringList> rows; // name -> size, type, date
+        for (int r = 0; r < 3; ++r) {
+            const QModelIndex name = m->index(r, 0, list->rootIndex());
+            for (int c = 1; c < 4; ++c)
+                rows[name.data().toString()] << name.siblingAtColumn(c).data().toString();
+        }
+        QCOMPARE(rows.value(QStringLiteral("Exportações")).value(1), QStringLiteral("pasta"));
+        QCOMPARE(rows.value(QStringLiteral("notas.txt")),
+            (QStringList { "416 bytes", "documento em texto simples", "03/12/2026 10:42" }));
+        QCOMPARE(rows.value(QStringLiteral("dados.bin")).value(0), QStringLiteral("4,88 KiB"));
+        // No choice of file type where the caller names none.
+        QVERIFY(!d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->isVisible());
+
+        // What does not fit at the dialog's first size, once it has read its folder.
+        const auto cut = [&] {
+            QStringList out;
+            const QHeaderView* header = list->header();
+            for (int c = 0; c < header->count(); ++c) {
+                const QString caption = m->headerData(c, Qt::Horizontal).toString();
+                if (header->sectionSizeHint(c) > header->sectionSize(c))
+                    out << caption;
+                for (int r = 0; r < m->rowCount(list->rootIndex()); ++r) {
+                    const QModelIndex i = m->index(r, c, list->rootIndex());
+                    if (list->sizeHintForIndex(i).width() > list->visualRect(i).width())
+                        out << i.data().toString();
+                }
+            }
+            if (header->sectionViewportPosition(3) + header->sectionSize(3) > list->viewport()->width())
+                out << QStringLiteral("(date column beyond the right edge)");
+            const auto* side = d->findChild<QListView*>(QStringLiteral("sidebar"));
+            for (int r = 0; r < side->model()->rowCount(); ++r) {
+                const QModelIndex i = side->model()->index(r, 0);
+                if (side->sizeHintForIndex(i).width() > side->viewport()->width())
+                    out << i.data().toString();
+            }
+            return out.join(QLatin1String(" | "));
+        };
+        QTRY_COMPARE(cut(), QString());
+        const QRect room = d->screen()->availableGeometry(), frame = d->frameGeometry();
+        QVERIFY2(room.contains(frame),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 
     void previewsFitTheScreen_data()
