@@ -266,7 +266,7 @@ QString tooDeepReason(const QString& expression)
     const QString text = expression.trimmed();
     constexpr int shown = 30;
     const QString start = text.size() > shown ? text.left(shown) + QChar(0x2026) : text;
-    return QStringLiteral("\"%1\" tem mais de %2 níveis encadeados").arg(start).arg(maxExpressionDepth);
+    return QStringLiteral("\"%1\" tem mais de %2 níveis encadeados").arg(start, QString::number(maxExpressionDepth));
 }
 
 NodePtr parseExpression(const QString& text)

@@ -414,8 +414,7 @@ public:
             fail(QStringLiteral("a banda de dados \"%1\" não tem conjunto de dados.").arg(b.name));
         if (b.kind == Band::MasterData && b.dataSet.isEmpty() && b.rowCount > maxRowCount)
             fail(QStringLiteral("o valor \"%1\" de RowCount em \"%2\" passa o máximo de %3 linhas.")
-                     .arg(attr(QStringLiteral("RowCount")), b.name)
-                     .arg(maxRowCount));
+                     .arg(attr(QStringLiteral("RowCount")), b.name, QString::number(maxRowCount)));
         while (xml_.readNextStartElement()) {
             attrs_ = xml_.attributes();
             b.objects.append(object(xml_.name().toString()));
