@@ -15,6 +15,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -76,8 +77,14 @@ QString groupDigits(const QString& digits)
     return out;
 }
 
+// The most decimals a format prints: 17 significant digits tell every double from its
+// neighbours, so past them a value of 0,1 or more (money, measures, counts) shows only the
+// digits of its binary fraction, never more of what it holds.
+constexpr int maxDecimals = std::numeric_limits<double>::max_digits10;
+
 QString fixed(double d, int decimals, bool thousands)
 {
+    decimals = std::min(decimals, maxDecimals);
     QString s = QString::number(std::abs(d), 'f', decimals);
     QString whole = s.section(QLatin1Char('.'), 0, 0);
     const QString frac = s.section(QLatin1Char('.'), 1);
@@ -99,7 +106,10 @@ QString formatNumber(double d, const QString& format)
         const auto m = re.match(format.trimmed());
         if (m.hasMatch()) {
             const QChar kind = m.captured(3).toLower()[0];
-            const int prec = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt();
+            bool fits = true;
+            int prec = m.captured(2).isEmpty() ? 2 : m.captured(2).toInt(&fits);
+            if (!fits || prec > maxDecimals) // more digits than an int holds, or than the value
+                prec = maxDecimals;
             switch (kind.toLatin1()) {
             case 'd':
                 return QString::number(qint64(std::llround(d)));
@@ -300,55 +310,84 @@ private:
         return names;
     }
 
-    void resolve(const NodePtr& root, const QString& object)
+    // Checks the names of a tree against what is offered. Returns how deep the tree nests, a
+    // template variable's name reaching down through its own expression; `above` is how many
+    // levels stand above the tree where it is used, so a chain of variables is held to
+    // maxExpressionDepth as a whole (evaluating it goes as deep).
+    int resolve(const NodePtr& root, const QString& object, int above = 0)
     {
-        visitNodes(root, [&](Node& n) {
-            switch (n.op) {
-            case Node::Field:
-                n.dataSet = r_.dataSet(n.a);
-                if (!n.dataSet)
-                    fail(object, QStringLiteral("o conjunto de dados \"%1\" não está disponível.").arg(n.a));
-                n.fieldIndex = n.dataSet->fieldIndex(n.b);
-                if (n.fieldIndex < 0 && n.dataSet->fieldNames().isEmpty())
-                    fail(object, QStringLiteral("o conjunto de dados \"%1\" não está aberto.").arg(n.a));
-                if (n.fieldIndex < 0)
-                    fail(
-                        object, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\".").arg(n.b, n.a));
-                break;
-            case Node::Name: {
-                const QString upper = n.a.toUpper();
-                const auto var = r_.variables().constFind(upper);
-                if (var != r_.variables().constEnd()) {
-                    if (!var->isValue)
-                        templateVariable(upper, object);
-                } else if (builtins().contains(upper)) {
-                    if (upper.startsWith(QLatin1String("TOTALPAGES")))
-                        usesTotal_ = true;
-                } else if (r_.dataSet(n.a)) {
-                    fail(object, QStringLiteral("falta o campo do conjunto de dados \"%1\".").arg(n.a));
-                } else {
-                    fail(object, QStringLiteral("a variável \"%1\" não existe.").arg(n.a));
-                }
-                break;
+        if (!root)
+            return 0;
+        if (above >= maxExpressionDepth)
+            tooDeep(object);
+        Node& n = *root;
+        int height = 1;
+        switch (n.op) {
+        case Node::Field:
+            n.dataSet = r_.dataSet(n.a);
+            if (!n.dataSet)
+                fail(object, QStringLiteral("o conjunto de dados \"%1\" não está disponível.").arg(n.a));
+            n.fieldIndex = n.dataSet->fieldIndex(n.b);
+            if (n.fieldIndex < 0 && n.dataSet->fieldNames().isEmpty())
+                fail(object, QStringLiteral("o conjunto de dados \"%1\" não está aberto.").arg(n.a));
+            if (n.fieldIndex < 0)
+                fail(object, QStringLiteral("o campo \"%1\" não existe no conjunto de dados \"%2\".").arg(n.b, n.a));
+            break;
+        case Node::Name: {
+            const QString upper = n.a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var != r_.variables().constEnd()) {
+                if (!var->isValue) // its expression, one level below the name
+                    height = 1 + templateVariable(upper, object, above + 1);
+            } else if (builtins().contains(upper)) {
+                if (upper.startsWith(QLatin1String("TOTALPAGES")))
+                    usesTotal_ = true;
+            } else if (r_.dataSet(n.a)) {
+                fail(object, QStringLiteral("falta o campo do conjunto de dados \"%1\".").arg(n.a));
+            } else {
+                fail(object, QStringLiteral("a variável \"%1\" não existe.").arg(n.a));
             }
-            case Node::Count:
-            case Node::Sum:
-                if (!dataBands_.contains(n.a.toUpper()))
-                    fail(object, QStringLiteral("a banda de dados \"%1\" não existe.").arg(n.a));
-                break;
-            default:
-                break;
-            }
-        });
+            break;
+        }
+        case Node::Count:
+        case Node::Sum:
+            if (!dataBands_.contains(n.a.toUpper()))
+                fail(object, QStringLiteral("a banda de dados \"%1\" não existe.").arg(n.a));
+            break;
+        default:
+            break;
+        }
+        const int below = std::max(resolve(n.left, object, above + 1), resolve(n.right, object, above + 1));
+        return std::max(height, 1 + below);
     }
 
-    NodePtr templateVariable(const QString& upper, const QString& object)
+    // Refuses a chain of template variables nested past maxExpressionDepth, naming the
+    // expression of the innermost variable reached.
+    [[noreturn]] void tooDeep(const QString& object) const
     {
-        if (variableTrees_.contains(upper))
-            return variableTrees_.value(upper);
+        const QString name = chain_.isEmpty() ? QString() : chain_.last();
+        const QString expression = r_.variables().value(name).expression;
+        fail(object,
+            QStringLiteral("a expressão não se avalia: %1, na variável \"%2\"")
+                .arg(tooDeepReason(expression), r_.variableNames().value(name, name)));
+    }
+
+    // Parses and checks a template variable once; returns how deep its expression nests, which
+    // stands `above` levels down where it is used.
+    int templateVariable(const QString& upper, const QString& object, int above)
+    {
+        if (variableTrees_.contains(upper)) {
+            const int height = variableHeights_.value(upper);
+            if (above + height > maxExpressionDepth) {
+                chain_.append(upper);
+                tooDeep(object);
+            }
+            return height;
+        }
         if (resolving_.contains(upper))
             fail(object, QStringLiteral("a variável \"%1\" refere-se a si própria.").arg(upper));
         resolving_.insert(upper);
+        chain_.append(upper);
         const QString expression = r_.variables().value(upper).expression;
         NodePtr tree;
         if (expression.trimmed().isEmpty()) {
@@ -357,10 +396,12 @@ private:
         } else {
             tree = parse(expression, object, false);
         }
-        resolve(tree, object);
+        const int height = resolve(tree, object, above);
+        chain_.removeLast();
         resolving_.remove(upper);
         variableTrees_.insert(upper, tree);
-        return tree;
+        variableHeights_.insert(upper, height);
+        return height;
     }
 
     NodePtr parse(const QString& text, const QString& object, bool brackets)
@@ -370,6 +411,8 @@ private:
             t = t.mid(1, t.size() - 2);
         try {
             return parseExpression(t);
+        } catch (const TooDeep& e) {
+            fail(object, QStringLiteral("a expressão não se avalia: %1").arg(QString::fromUtf8(e.what())));
         } catch (const std::invalid_argument& e) {
             fail(object, QStringLiteral("a expressão não se avalia (%1): %2").arg(QString::fromUtf8(e.what()), text));
         }
@@ -804,6 +847,14 @@ private:
 
     void output(CBand& cb)
     {
+        CBand* const outer = outputting_;
+        outputting_ = &cb;
+        outputBand(cb);
+        outputting_ = outer;
+    }
+
+    void outputBand(CBand& cb)
+    {
         Built built = build(cb);
         if (y_ + built.height > bottom_ + 0.01 && pageHasData_) {
             newPage();
@@ -863,11 +914,18 @@ private:
 
     void newPage()
     {
+        // The bands a new page opens with (its header, the group headers printed again) filled
+        // it and asked for another page, which would open with them again: they never fit.
+        if (opening_)
+            fail(outputting_ ? outputting_->b->name : QString(),
+                QStringLiteral("a banda não cabe numa página, e cada página nova começa com ela."));
+        opening_ = true;
         endPage(false);
         startPage();
         for (CBand* h : openHeaders_)
             if (h->b->reprintOnNewPage)
                 output(*h);
+        opening_ = false;
     }
 
     void setRow(CBand& master, int r)
@@ -1030,7 +1088,9 @@ private:
     QSet<QString> dataBands_;
     QHash<QString, CBand*> masters_;
     QHash<QString, NodePtr> variableTrees_;
+    QHash<QString, int> variableHeights_; // how deep each variable's expression nests
     QSet<QString> resolving_, evaluating_;
+    QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;
     int totalPages_ = 0;
     QDateTime now_;
@@ -1049,6 +1109,8 @@ private:
     QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
     QList<CBand*> openHeaders_;
     detail::TextFit textFit_;
+    CBand* outputting_ = nullptr; // the band being printed
+    bool opening_ = false; // a new page is printing the bands it opens with
 };
 
 } // namespace

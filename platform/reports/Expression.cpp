@@ -1,5 +1,6 @@
 #include "Expression.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace reports
@@ -54,6 +55,15 @@ private:
             fail(QStringLiteral("falta \"%1\"").arg(c));
     }
 
+    // A node over its operands, one level above the deeper of them.
+    NodePtr over(NodePtr n)
+    {
+        n->height = 1 + std::max(n->left ? n->left->height : 0, n->right ? n->right->height : 0);
+        if (n->height > maxExpressionDepth)
+            throw TooDeep(tooDeepReason(s_).toStdString());
+        return n;
+    }
+
     NodePtr binary(QChar op, NodePtr l, NodePtr r)
     {
         auto n = std::make_shared<Node>();
@@ -61,8 +71,22 @@ private:
         n->binary = op;
         n->left = std::move(l);
         n->right = std::move(r);
-        return n;
+        return over(std::move(n));
     }
+
+    // One level of the parser's own recursion: a parenthesis, a sign or an aggregate.
+    struct Nested {
+        explicit Nested(Parser& p)
+            : p_(p)
+        {
+            if (++p_.nesting_ > maxExpressionDepth)
+                throw TooDeep(tooDeepReason(p_.s_).toStdString());
+        }
+        ~Nested() { --p_.nesting_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        Parser& p_;
+    };
 
     NodePtr expression()
     {
@@ -136,15 +160,17 @@ private:
             fail(QStringLiteral("expressão incompleta"));
         const QChar c = s_[pos_];
         if (accept(QLatin1Char('('))) {
+            const Nested level(*this);
             NodePtr n = expression();
             expect(QLatin1Char(')'));
             return n;
         }
         if (accept(QLatin1Char('-'))) {
+            const Nested level(*this);
             auto n = std::make_shared<Node>();
             n->op = Node::Negate;
             n->left = factor();
-            return n;
+            return over(std::move(n));
         }
         if (accept(QLatin1Char('<'))) {
             NodePtr n = reference();
@@ -216,6 +242,7 @@ private:
             n->op = Node::Count;
             n->a = bandName();
         } else if (upper == QLatin1String("SUM")) {
+            const Nested level(*this);
             n->op = Node::Sum;
             n->left = expression();
             expect(QLatin1Char(','));
@@ -224,14 +251,23 @@ private:
             fail(QStringLiteral("a função \"%1\" não é suportada").arg(name));
         }
         expect(QLatin1Char(')'));
-        return n;
+        return over(std::move(n));
     }
 
     const QString& s_;
     int pos_ = 0;
+    int nesting_ = 0;
 };
 
 } // namespace
+
+QString tooDeepReason(const QString& expression)
+{
+    const QString text = expression.trimmed();
+    constexpr int shown = 30;
+    const QString start = text.size() > shown ? text.left(shown) + QChar(0x2026) : text;
+    return QStringLiteral("\"%1\" tem mais de %2 níveis encadeados").arg(start, QString::number(maxExpressionDepth));
+}
 
 NodePtr parseExpression(const QString& text)
 {
@@ -280,6 +316,8 @@ QList<Segment> parseText(const QString& text, const QString& open, const QString
         const QString inner = text.mid(i + open.size(), end - i - open.size());
         try {
             out.append({ QString(), parseExpression(inner) });
+        } catch (const TooDeep&) {
+            throw; // names the expression's start; the whole of it would not be read
         } catch (const std::invalid_argument& e) {
             fail(QStringLiteral("%1 em [%2]").arg(QString::fromUtf8(e.what()), inner));
         }

@@ -8,6 +8,7 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 #include <cmath>
+#include <limits>
 
 namespace reports
 {
@@ -134,6 +135,11 @@ bool Report::hasVariable(const QString& name) const
 namespace
 {
 
+// A data band printed a fixed number of times (the blank lines of a form) is refused past this
+// many rows: about a thousand pages of the smallest readable rows, far beyond any form, while
+// what it asks for stays within what the prepared pages can hold.
+constexpr int maxRowCount = 100000;
+
 class Reader
 {
 public:
@@ -157,6 +163,16 @@ public:
         bool ok = false;
         const double d = attr(name).toDouble(&ok);
         return ok ? d : fallback;
+    }
+    // A whole number as an int, as it is written (decimals are dropped). A value an int cannot
+    // hold is refused: nothing in a template means it.
+    int integer(const QString& name, int fallback)
+    {
+        const double d = number(name, fallback);
+        if (!(d > double(std::numeric_limits<int>::min()) - 1 && d < double(std::numeric_limits<int>::max()) + 1))
+            fail(QStringLiteral("o valor \"%1\" de %2 em \"%3\" está fora do intervalo aceite.")
+                     .arg(attr(name), name, attr(QStringLiteral("Name"))));
+        return int(d);
     }
     bool flag(const QString& name, bool fallback) const
     {
@@ -191,7 +207,7 @@ public:
         return QColor(int(n & 0xFF), int((n >> 8) & 0xFF), int((n >> 16) & 0xFF)); // red in the low byte
     }
 
-    Font font() const
+    Font font()
     {
         Font f;
         if (has(QStringLiteral("Font.Name")))
@@ -200,7 +216,7 @@ public:
             f.pointSize = number(QStringLiteral("Font.Size"), 10);
         else if (has(QStringLiteral("Font.Height")))
             f.pointSize = std::round(std::abs(number(QStringLiteral("Font.Height"), -13)) * 72.0 / 96.0);
-        const int style = int(number(QStringLiteral("Font.Style"), 0));
+        const int style = integer(QStringLiteral("Font.Style"), 0);
         f.bold = style & 1;
         f.italic = style & 2;
         f.underline = style & 4;
@@ -292,7 +308,7 @@ public:
         o.rect = QRectF(number(QStringLiteral("Left"), 0), number(QStringLiteral("Top"), 0),
             number(QStringLiteral("Width"), 0), number(QStringLiteral("Height"), 0));
         o.font = font();
-        o.frame = int(number(QStringLiteral("Frame.Typ"), 0)) & FrameAll;
+        o.frame = integer(QStringLiteral("Frame.Typ"), 0) & FrameAll;
         o.frameWidth = number(QStringLiteral("Frame.Width"), 1);
         o.frameColour = colour(attr(QStringLiteral("Frame.Color")), false);
         o.fill = colour(attr(QStringLiteral("Color")), true);
@@ -386,7 +402,7 @@ public:
         b.dataSet = attr(QStringLiteral("DataSetName"));
         if (b.dataSet.isEmpty())
             b.dataSet = attr(QStringLiteral("DataSet"));
-        b.rowCount = int(number(QStringLiteral("RowCount"), 0));
+        b.rowCount = integer(QStringLiteral("RowCount"), 0);
         b.condition = attr(QStringLiteral("Condition"));
         b.startNewPage = flag(QStringLiteral("StartNewPage"), false);
         b.reprintOnNewPage = flag(QStringLiteral("ReprintOnNewPage"), false);
@@ -397,6 +413,9 @@ public:
             fail(QStringLiteral("o cabeçalho de grupo \"%1\" não tem condição.").arg(b.name));
         if (b.kind == Band::MasterData && b.dataSet.isEmpty() && b.rowCount <= 0)
             fail(QStringLiteral("a banda de dados \"%1\" não tem conjunto de dados.").arg(b.name));
+        if (b.kind == Band::MasterData && b.dataSet.isEmpty() && b.rowCount > maxRowCount)
+            fail(QStringLiteral("o valor \"%1\" de RowCount em \"%2\" passa o máximo de %3 linhas.")
+                     .arg(attr(QStringLiteral("RowCount")), b.name, QString::number(maxRowCount)));
         while (xml_.readNextStartElement()) {
             attrs_ = xml_.attributes();
             b.objects.append(object(xml_.name().toString()));
@@ -429,7 +448,7 @@ public:
         p.rightMargin = number(QStringLiteral("RightMargin"), 10);
         p.topMargin = number(QStringLiteral("TopMargin"), 10);
         p.bottomMargin = number(QStringLiteral("BottomMargin"), 10);
-        if (int(number(QStringLiteral("Columns"), 0)) > 1)
+        if (integer(QStringLiteral("Columns"), 0) > 1)
             fail(QStringLiteral("a página \"%1\" tem colunas, que não são suportadas.").arg(p.name));
         while (xml_.readNextStartElement()) {
             attrs_ = xml_.attributes();

@@ -17,7 +17,7 @@
 //   TfrxReportPage          PaperWidth, PaperHeight, Orientation (poPortrait / poLandscape),
 //                           LeftMargin, RightMargin, TopMargin, BottomMargin.
 //   bands                   TfrxReportTitle, TfrxPageHeader, TfrxPageFooter, TfrxMasterData
-//                           (DataSetName or RowCount), TfrxGroupHeader (Condition,
+//                           (DataSetName or RowCount, at most 100000), TfrxGroupHeader (Condition,
 //                           StartNewPage, ReprintOnNewPage), TfrxGroupFooter, TfrxReportSummary;
 //                           Top (their order on the page), Height, Stretched, StartNewPage,
 //                           PrintOnFirstPage / PrintOnLastPage (page header and footer).
@@ -44,7 +44,9 @@
 //   another format (a metafile) is refused. A picture or rich text with neither field nor
 //   data prints nothing.
 //   Any other element, an On... event (scripts are not run) or a page of another kind is
-//   refused with a message naming the file and the object.
+//   refused with a message naming the file and the object; so is a whole number (Font.Style,
+//   Frame.Typ, RowCount, Columns) that an int cannot hold. A format prints at most 17 decimals,
+//   all a double holds.
 //
 // Expressions, between [ ] in a text (the template's ExpressionDelimiters may change them):
 //   dataset."FIELD" (also <dataset."FIELD">), a variable's name (also <name>), 'text' literals
@@ -52,7 +54,11 @@
 //   is text), Date, Time, Now, Page, Page#, TotalPages, TotalPages#, Line, Line#,
 //   COUNT(DataBand) and SUM(expression, DataBand). An aggregate counts the rows of its data band
 //   in the group of the group footer that holds it, on the page in a page footer, and over the
-//   whole report elsewhere.
+//   whole report elsewhere. An expression nested more than 256 levels deep (a template variable
+//   counting as deep as its own expression) is refused.
+//
+// Bands that a page opens with (the page header, group headers printed again) and that do not
+// fit on a new page are refused, naming the band: each next page would open with them again.
 //
 // Variables set by the program are values, never code: a text set with setVariable prints as
 // typed, brackets and quotes included. A template's own variables are expressions.

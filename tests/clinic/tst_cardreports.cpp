@@ -393,6 +393,65 @@ private Q_SLOTS:
         QCOMPARE(k.logRows(logBefore).filter(QStringLiteral("Impressão")), QStringList());
     }
 
+    // A template that cannot be laid out ends in an error box naming the file and what does not
+    // fit: no preview, no access-log row, and the card goes on to print the clinic's template.
+    void unprintableTemplate_data()
+    {
+        QTest::addColumn<QString>("band");
+        QTest::addColumn<QString>("reason");
+        const QString memo
+            = QStringLiteral(R"(<TfrxMemoView Name="Memo1" Left="0" Top="0" Width="600" Height="18" Text="%1"/>)");
+        QTest::newRow("page header taller than the page")
+            << QStringLiteral(R"(<TfrxPageHeader Name="PageHeader1" Top="0" Height="1100">%1</TfrxPageHeader>)")
+                   .arg(memo.arg(QStringLiteral("Cabeçalho")))
+            << R"(, objecto "PageHeader1": a banda não cabe numa página, e cada página nova começa com ela.)";
+        QTest::newRow("expression nested past any need")
+            << QStringLiteral(R"(<TfrxReportTitle Name="ReportTitle1" Top="0" Height="20">%1</TfrxReportTitle>)")
+                   .arg(memo.arg('[' + QString(50000, '(') + '1' + QString(50000, ')') + ']'))
+            << QStringLiteral(
+                   R"(, objecto "Memo1": a expressão não se avalia: "%1…" tem mais de 256 níveis encadeados)")
+                   .arg(QString(30, '('));
+        QTest::newRow("row count past what can be printed")
+            << QStringLiteral(
+                   R"(<TfrxMasterData Name="MasterData1" Top="0" Height="18" RowCount="2000000000">%1</TfrxMasterData>)")
+                   .arg(memo.arg(QStringLiteral("linha")))
+            << R"(: o valor "2000000000" de RowCount em "MasterData1" passa o máximo de 100000 linhas.)";
+    }
+
+    void unprintableTemplate()
+    {
+        QFETCH(QString, band);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("listagem_dados_pessoais.fr3"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral(
+            R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport><TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297">%1</TfrxReportPage></TfrxReport>)")
+                       .arg(band)
+                       .toUtf8());
+        file.close();
+        setReportsFolder(dir.path() + QLatin1Char('/'));
+        const int logBefore = k.lastLogId();
+        DialogScript boxes;
+        boxes.expect(BoxKind::Error, QStringLiteral("Relatório \"%1\"").arg(path) + reason);
+        ModalQueue modals;
+        QStringList pages;
+        withCard(joao, modals, [&](TFpaciente& c) {
+            click(c.cxButton16);
+            QVERIFY(boxes.allAnswered());
+            QCOMPARE(k.logRows(logBefore).filter(QStringLiteral("Impressão")), QStringList());
+            setReportsFolder(reportsDir);
+            click(c.cxButton16);
+        });
+        onPreview(modals, &pages);
+        openCard();
+        QVERIFY(modals.empty());
+        QCOMPARE(pages.size(), 1);
+        QVERIFY2(pages.first().startsWith(QStringLiteral("DADOS PESSOAIS\n")), qPrintable(pages.first()));
+        QCOMPARE(k.logRows(logBefore).filter(QStringLiteral("Impressão")).size(), 1);
+    }
+
     // The preview's PDF export reads back with pdftotext.
     void pdfExport()
     {

@@ -58,16 +58,17 @@ QString band(const QString& type, const QString& name, double top, double height
         .arg(extra, objects);
 }
 
-QByteArray templ(const QString& bands, const QString& variables = {})
+QByteArray templ(const QString& bands, const QString& variables = {},
+    const QString& paper = QStringLiteral(R"(PaperWidth="210" PaperHeight="297")"))
 {
     return QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
 <TfrxReport Version="6.0" ScriptText.Text="begin&#13;&#10;&#13;&#10;end.">
   <Datasets><item DataSet="ds" DataSetName="ds"/></Datasets>
   <Variables><item Name=" Categoria"/>%2</Variables>
   <TfrxDataPage Name="Data" Height="1000" Width="1000"/>
-  <TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%1</TfrxReportPage>
+  <TfrxReportPage Name="Page1" %3 PaperSize="9" LeftMargin="10" RightMargin="10" TopMargin="10" BottomMargin="10">%1</TfrxReportPage>
 </TfrxReport>)")
-        .arg(bands, variables)
+        .arg(bands, variables, paper)
         .toUtf8();
 }
 
@@ -219,6 +220,10 @@ void TestReports::expressions_data()
     QTest::newRow("expressions off") << R"([ds."NOME"])"
                                      << R"(AllowExpressions="False")"
                                      << R"([ds."NOME"])";
+    QTest::newRow("decimals past a double's")
+        << R"([ds."VALOR"])"
+        << R"(DisplayFormat.FormatStr="%.999999999f" DisplayFormat.Kind="fkNumeric")"
+        << "12,50000000000000000";
     QTest::newRow("pages") << "[Page#] de [TotalPages#]"
                            << ""
                            << "1 de 1";
@@ -285,6 +290,54 @@ void TestReports::errors_data()
         << R"(Relatório "x.fr3", objecto "Memo9": a banda de dados "MasterData9" não existe.)";
     QTest::newRow("not xml") << QByteArray("<TfrxReport><TfrxReportPage")
                              << R"(Relatório "x.fr3": o ficheiro não se lê)";
+
+    // Bands a page opens with that never fit on one: each new page would open with them again.
+    const QString neverFits = QStringLiteral("a banda não cabe numa página, e cada página nova começa com ela.");
+    const QString longText = QStringLiteral("palavra ").repeated(3000);
+    QTest::newRow("page header taller than the page")
+        << templ(band("TfrxPageHeader", "PageHeader1", 0, 1100, memo("Cab", 0, "Cabeçalho")))
+        << R"(Relatório "x.fr3", objecto "PageHeader1": )" + neverFits;
+    QTest::newRow("reprinted group header taller than the page") << templ(
+        band("TfrxGroupHeader", "GroupHeader1", 0, 1100, memo("G", 0, R"([ds."GRUPO"])"),
+            R"(Condition="ds.&quot;GRUPO&quot;" ReprintOnNewPage="True")")
+        + band("TfrxMasterData", "MasterData1", 1200, 18, memo("Linha", 0, R"([ds."NOME"])"),
+            R"(DataSetName="ds" StartNewPage="True")")) << R"(Relatório "x.fr3", objecto "GroupHeader1": )" + neverFits;
+    QTest::newRow("page header stretched past the page") << templ(band("TfrxPageHeader", "PageHeader1", 0, 20,
+        memo("Cab", 0, longText, R"(StretchMode="smActualHeight")"), R"(Stretched="True")"))
+                                                         << R"(Relatório "x.fr3", objecto "PageHeader1": )" + neverFits;
+    QTest::newRow("page header on very small paper") << templ(
+        band("TfrxPageHeader", "PageHeader1", 0, 20,
+            memo("Cab", 0, "um\ndois\ntrês\nquatro", R"(StretchMode="smActualHeight")"), R"(Stretched="True")"),
+        {}, R"(PaperWidth="210" PaperHeight="30" Orientation="poLandscape")")
+                                                     << R"(Relatório "x.fr3", objecto "PageHeader1": )" + neverFits;
+
+    // Expressions nested past any need, named by their first characters.
+    const auto nested = [&](const QString& text) { return title(memo("Memo1", 0, text)); };
+    const QString tooDeep = QStringLiteral(R"(Relatório "x.fr3", objecto "Memo1": a expressão não se avalia: "%1…" )"
+                                           "tem mais de 256 níveis encadeados");
+    QTest::newRow("parentheses nested past any need")
+        << nested('[' + QString(50000, '(') + '1' + QString(50000, ')') + ']') << tooDeep.arg(QString(30, '('));
+    QTest::newRow("signs nested past any need")
+        << nested('[' + QString(50000, '-') + "1]") << tooDeep.arg(QString(30, '-'));
+    QTest::newRow("a sum of a million terms")
+        << nested('[' + QStringLiteral("1+").repeated(999999) + "1]") << tooDeep.arg(QStringLiteral("1+").repeated(15));
+    QString chain;
+    for (int i = 0; i < 50000; ++i)
+        chain += QStringLiteral(R"(<item Name="v%1" Value="v%2"/>)").arg(i).arg(i + 1);
+    QTest::newRow("variables nested past any need")
+        << templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "[v0]")), chain)
+        << R"(Relatório "x.fr3", objecto "Memo1": a expressão não se avalia: "v256" tem mais de 256 níveis encadeados, na variável "v255")";
+
+    // Numbers held to what they mean.
+    QTest::newRow("font style beyond an int")
+        << title(memo("Memo1", 0, "x", R"(Font.Style="1e18")"))
+        << R"(Relatório "x.fr3": o valor "1e18" de Font.Style em "Memo1" está fora do intervalo aceite.)";
+    QTest::newRow("frame beyond an int")
+        << title(memo("Memo1", 0, "x", R"(Frame.Typ="-1e10")"))
+        << R"(Relatório "x.fr3": o valor "-1e10" de Frame.Typ em "Memo1" está fora do intervalo aceite.)";
+    QTest::newRow("row count past what can be printed")
+        << templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "linha"), R"(RowCount="2000000000")"))
+        << R"(Relatório "x.fr3": o valor "2000000000" de RowCount em "MasterData1" passa o máximo de 100000 linhas.)";
 }
 
 void TestReports::errors()
@@ -300,6 +353,10 @@ void TestReports::errors()
     } catch (const ReportError& e) {
         QVERIFY2(e.message().startsWith(message), qPrintable(e.message()));
     }
+    // Nothing of the refused template stays behind: the report prints the next one.
+    r.loadFromXml(
+        templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "seguinte"))), QStringLiteral("y.fr3"));
+    QCOMPARE(r.prepare().text(), QStringLiteral("seguinte"));
 }
 
 void TestReports::groupsWithNewPageAndCounts()
