@@ -139,6 +139,9 @@ namespace
 // many rows: about a thousand pages of the smallest readable rows, far beyond any form, while
 // what it asks for stays within what the prepared pages can hold.
 constexpr int maxRowCount = 100000;
+// The largest position or size a template may give (a band, an object, the paper, its margins):
+// about a hundred pages' length. A band longer than that would only add blank pages without end.
+constexpr double maxMeasure = 100000;
 
 class Reader
 {
@@ -173,6 +176,15 @@ public:
             fail(QStringLiteral("o valor \"%1\" de %2 em \"%3\" está fora do intervalo aceite.")
                      .arg(attr(name), name, attr(QStringLiteral("Name"))));
         return int(d);
+    }
+    // A position or size, refused beyond what any page can show.
+    double measure(const QString& name, double fallback)
+    {
+        const double d = number(name, fallback);
+        if (!(std::abs(d) <= maxMeasure))
+            fail(QStringLiteral("o valor \"%1\" de %2 em \"%3\" está fora do intervalo aceite.")
+                     .arg(attr(name), name, attr(QStringLiteral("Name"))));
+        return d;
     }
     bool flag(const QString& name, bool fallback) const
     {
@@ -305,19 +317,19 @@ public:
         ReportObject o;
         o.name = attr(QStringLiteral("Name"));
         refuseEvents(o.name);
-        o.rect = QRectF(number(QStringLiteral("Left"), 0), number(QStringLiteral("Top"), 0),
-            number(QStringLiteral("Width"), 0), number(QStringLiteral("Height"), 0));
+        o.rect = QRectF(measure(QStringLiteral("Left"), 0), measure(QStringLiteral("Top"), 0),
+            measure(QStringLiteral("Width"), 0), measure(QStringLiteral("Height"), 0));
         o.font = font();
         o.frame = integer(QStringLiteral("Frame.Typ"), 0) & FrameAll;
-        o.frameWidth = number(QStringLiteral("Frame.Width"), 1);
+        o.frameWidth = measure(QStringLiteral("Frame.Width"), 1);
         o.frameColour = colour(attr(QStringLiteral("Frame.Color")), false);
         o.fill = colour(attr(QStringLiteral("Color")), true);
         o.dataSet = attr(QStringLiteral("DataSetName"));
         if (o.dataSet.isEmpty())
             o.dataSet = attr(QStringLiteral("DataSet"));
         o.dataField = attr(QStringLiteral("DataField"));
-        o.gapX = number(QStringLiteral("GapX"), 2);
-        o.gapY = number(QStringLiteral("GapY"), 1);
+        o.gapX = measure(QStringLiteral("GapX"), 2);
+        o.gapY = measure(QStringLiteral("GapY"), 1);
         const QString stretch = attr(QStringLiteral("StretchMode"));
         o.stretch = stretch == QLatin1String("smActualHeight") || stretch == QLatin1String("smMaxHeight");
         o.maxHeight = stretch == QLatin1String("smMaxHeight");
@@ -397,8 +409,8 @@ public:
             fail(QStringLiteral("a banda \"%1\" (%2) não é suportada.").arg(b.name, type));
         refuseEvents(b.name);
         b.kind = kinds.value(type);
-        b.top = number(QStringLiteral("Top"), 0);
-        b.height = number(QStringLiteral("Height"), 0);
+        b.top = measure(QStringLiteral("Top"), 0);
+        b.height = measure(QStringLiteral("Height"), 0);
         b.dataSet = attr(QStringLiteral("DataSetName"));
         if (b.dataSet.isEmpty())
             b.dataSet = attr(QStringLiteral("DataSet"));
@@ -439,15 +451,15 @@ public:
         Page p;
         p.name = attr(QStringLiteral("Name"));
         refuseEvents(p.name);
-        p.paperWidth = number(QStringLiteral("PaperWidth"), 210);
-        p.paperHeight = number(QStringLiteral("PaperHeight"), 297);
+        p.paperWidth = measure(QStringLiteral("PaperWidth"), 210);
+        p.paperHeight = measure(QStringLiteral("PaperHeight"), 297);
         const bool landscape = attr(QStringLiteral("Orientation")) == QLatin1String("poLandscape");
         if (landscape != (p.paperWidth > p.paperHeight))
             std::swap(p.paperWidth, p.paperHeight);
-        p.leftMargin = number(QStringLiteral("LeftMargin"), 10);
-        p.rightMargin = number(QStringLiteral("RightMargin"), 10);
-        p.topMargin = number(QStringLiteral("TopMargin"), 10);
-        p.bottomMargin = number(QStringLiteral("BottomMargin"), 10);
+        p.leftMargin = measure(QStringLiteral("LeftMargin"), 10);
+        p.rightMargin = measure(QStringLiteral("RightMargin"), 10);
+        p.topMargin = measure(QStringLiteral("TopMargin"), 10);
+        p.bottomMargin = measure(QStringLiteral("BottomMargin"), 10);
         if (integer(QStringLiteral("Columns"), 0) > 1)
             fail(QStringLiteral("a página \"%1\" tem colunas, que não são suportadas.").arg(p.name));
         while (xml_.readNextStartElement()) {
