@@ -1,16 +1,16 @@
 // The main program's heap through a day of use: the patient card, the agenda (with one switch of
 // its view), the waiting-room view and the newsletter window, each opened and closed in turn,
-// round after round, as the side bar opens them. A window built anew must leave the heap as it
-// found it once closed. The heap's growth per 100 rounds after the first 100 (the allocator's
-// bytes in use, a straight line fitted through every round's figure) is printed beside the same
-// rounds with Qt's pixmap cache switched off, which then keeps nothing from one round to the
-// next. Each run in a process of its own, on the same database.
+// round after round, as the side bar opens them, in the program as ui::startProgram starts it. A
+// window built anew must leave the heap as it found it once closed. The heap's growth per 100
+// rounds after the first 100 (the allocator's bytes in use, a straight line fitted through every
+// round's figure) is printed beside the same rounds with Qt's pixmap cache switched off, which
+// then keeps nothing from one round to the next: the two should match. Each run in a process of
+// its own, on the same database.
 //
-// Qt 6.4's pixmap cache (10 MiB of pictures by default) keeps, besides the pictures, the name of every
-// entry it ever dropped: an entry named after a pixmap that is never painted again (a button's
-// picture drawn anew for each window) or after a palette of a window since closed (the style's
-// cached button and frame shapes) is a small, lasting cost at each opening. With the cache off,
-// nothing is kept.
+// Qt 6.4's pixmap cache (10 MiB of pictures by default) keeps, besides the pictures, the name of
+// every entry it ever dropped: an entry named after a pixmap never painted again (a button's
+// picture drawn anew for each window) or after a palette never used again (the style's shapes of
+// a closed window's controls) is a small, lasting cost at each opening.
 //
 //   bench_heap [rounds]   (default 600, each run)
 //   bench_heap [rounds] card|agenda|sala|newsletter   the rounds of that window alone, as well
@@ -22,6 +22,7 @@
 #include "Unewsletter.h"
 #include "fprincipal.h"
 #include "ui/Guard.h"
+#include "ui/Start.h"
 #include "ui/Windows.h"
 
 #include <QApplication>
@@ -168,7 +169,7 @@ int rounds(const QString& database, int count, bool cacheOn, const QString& only
 int main(int argc, char** argv)
 {
     bench::headless();
-    QApplication app(argc, argv);
+    const auto app = ui::startProgram(argc, argv);
     bench::answerBoxes(false);
     if (argc > 5 && QByteArray(argv[1]) == "--run")
         return rounds(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt(),
