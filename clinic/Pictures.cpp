@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include "ui/DrawnOnce.h"
 #include "ui/PictureButton.h"
 
 #include <QLinearGradient>
@@ -24,31 +25,35 @@ QPixmap blankTile(const QColor& colour)
 
 QPixmap printerPicture()
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
-    p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-    p.drawRoundedRect(QRectF(3, 11, 26, 13), 3, 3);
-    p.setBrush(Qt::white);
-    p.drawRect(QRectF(9, 3, 14, 10));
-    p.drawRect(QRectF(9, 19, 14, 10));
-    return pm;
+    return ui::drawnOnce(0, [&] {
+        QPixmap pm(32, 32);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 2));
+        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        p.drawRoundedRect(QRectF(3, 11, 26, 13), 3, 3);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(9, 3, 14, 10));
+        p.drawRect(QRectF(9, 19, 14, 10));
+        return pm;
+    });
 }
 
 QIcon tile(const QString& sign, const QColor& colour)
 {
-    QPixmap pm = blankTile(colour);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(sign.size() > 2 ? 10 : 16);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
-    return QIcon(pm);
+    return ui::drawnOnce(std::tuple(sign, colour.rgba()), [&] {
+        QPixmap pm = blankTile(colour);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(sign.size() > 2 ? 10 : 16);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, sign);
+        return QIcon(pm);
+    });
 }
 
 QPushButton* pictureButton(QWidget* parent, const QString& name, const QIcon& icon, const QString& hint)

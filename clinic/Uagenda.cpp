@@ -14,6 +14,7 @@
 #include "scheduler/Scheduler.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/RecordToolbar.h"
 #include "ui/Styles.h"
@@ -105,41 +106,45 @@ QVariant setting(const char* column)
 // A person on a rounded tile: the patient card.
 QIcon personTile(const QColor& colour)
 {
-    QPixmap pm = blankTile(colour);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    p.drawEllipse(QRectF(11, 5, 10, 10));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(6.5, 17, 19, 11), 5.5, 5.5);
-    p.drawPath(body);
-    return QIcon(pm);
+    return ui::drawnOnce(colour.rgba(), [&] {
+        QPixmap pm = blankTile(colour);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QRectF(11, 5, 10, 10));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(6.5, 17, 19, 11), 5.5, 5.5);
+        p.drawPath(body);
+        return QIcon(pm);
+    });
 }
 
 // A small calendar page: the agenda's own sign.
 QIcon calendarTile(const QColor& colour, const QString& sign)
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour.darker(120), 1.2));
-    p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(3.5, 5.5, 25, 23), 3, 3);
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRect(QRectF(4, 6, 24, 7));
-    p.setBrush(colour.darker(130));
-    p.drawRoundedRect(QRectF(9, 2, 3, 7), 1, 1);
-    p.drawRoundedRect(QRectF(20, 2, 3, 7), 1, 1);
-    p.setPen(colour.darker(130));
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(12);
-    p.setFont(f);
-    p.drawText(QRectF(4, 13, 24, 15), Qt::AlignCenter, sign);
-    return QIcon(pm);
+    return ui::drawnOnce(std::tuple(colour.rgba(), sign), [&] {
+        QPixmap pm(32, 32);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(colour.darker(120), 1.2));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(3.5, 5.5, 25, 23), 3, 3);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRect(QRectF(4, 6, 24, 7));
+        p.setBrush(colour.darker(130));
+        p.drawRoundedRect(QRectF(9, 2, 3, 7), 1, 1);
+        p.drawRoundedRect(QRectF(20, 2, 3, 7), 1, 1);
+        p.setPen(colour.darker(130));
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.drawText(QRectF(4, 13, 24, 15), Qt::AlignCenter, sign);
+        return QIcon(pm);
+    });
 }
 
 QPushButton* textButton(QWidget* parent, const QString& name, const QString& text, const QIcon& icon = {})

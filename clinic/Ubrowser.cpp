@@ -1,5 +1,6 @@
 #include "Ubrowser.h"
 
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/Windows.h"
 
@@ -23,22 +24,24 @@ namespace
 // A circular arrow: reload.
 QIcon refreshPicture()
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor c(0x2E, 0x7D, 0x32);
-    p.setPen(QPen(c, 2.6, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
-    QPainterPath head;
-    head.moveTo(15.5, 1.5);
-    head.lineTo(21.5, 5.5);
-    head.lineTo(14.5, 9.0);
-    head.closeSubpath();
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    p.drawPath(head);
-    return QIcon(pm);
+    return ui::drawnOnce(0, [&] {
+        QPixmap pm(24, 24);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor c(0x2E, 0x7D, 0x32);
+        p.setPen(QPen(c, 2.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(4, 4, 16, 16), 60 * 16, 290 * 16);
+        QPainterPath head;
+        head.moveTo(15.5, 1.5);
+        head.lineTo(21.5, 5.5);
+        head.lineTo(14.5, 9.0);
+        head.closeSubpath();
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawPath(head);
+        return QIcon(pm);
+    });
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/GridExport.h"
 #include "ui/Guard.h"
 #include "ui/RecordToolbar.h"
@@ -125,20 +126,22 @@ void focusOn(const QString& window, const QString& control)
 // The sex pictures: a blue circle for male, a pink one for female, with the sign.
 QIcon sexPicture(bool male)
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(male ? QColor(0x2F, 0x6F, 0xC8) : QColor(0xD8, 0x4A, 0x8C));
-    p.drawEllipse(QRectF(1, 1, 22, 22));
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setBold(true);
-    f.setPixelSize(15);
-    p.setFont(f);
-    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, male ? QStringLiteral("♂") : QStringLiteral("♀"));
-    return QIcon(pm);
+    return ui::drawnOnce(male, [&] {
+        QPixmap pm(24, 24);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(male ? QColor(0x2F, 0x6F, 0xC8) : QColor(0xD8, 0x4A, 0x8C));
+        p.drawEllipse(QRectF(1, 1, 22, 22));
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setBold(true);
+        f.setPixelSize(15);
+        p.setFont(f);
+        p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, male ? QStringLiteral("♂") : QStringLiteral("♀"));
+        return QIcon(pm);
+    });
 }
 
 } // namespace

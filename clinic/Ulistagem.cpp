@@ -7,6 +7,7 @@
 #include "reports/Report.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/Styles.h"
 #include "ui/Windows.h"
@@ -150,7 +151,8 @@ TFlistagem::TFlistagem(QWidget* parent)
     grid->addWidget(cxDateEdit2, 3, 1);
     root->addWidget(panel, 1);
 
-    cxButton7 = new QPushButton(QIcon(QPixmap::fromImage(listPicture(28, 28))), QStringLiteral("Listar"), this);
+    cxButton7 = new QPushButton(ui::drawnOnce(0, [] { return QIcon(QPixmap::fromImage(listPicture(28, 28))); }),
+        QStringLiteral("Listar"), this);
     cxButton7->setObjectName(QStringLiteral("cxButton7"));
     cxButton7->setIconSize(QSize(24, 24));
     cxButton7->setAutoDefault(false);

@@ -6,6 +6,7 @@
 #include "scheduler/Scheduler.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
@@ -68,17 +69,19 @@ QPixmap banner()
 
 QIcon patientPicture()
 {
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1F, 0x5F, 0x9F));
-    p.drawEllipse(QRectF(11, 4, 10, 10));
-    QPainterPath body;
-    body.addRoundedRect(QRectF(6, 16, 20, 13), 6, 6);
-    p.drawPath(body);
-    return QIcon(pm);
+    return ui::drawnOnce(0, [&] {
+        QPixmap pm(32, 32);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x1F, 0x5F, 0x9F));
+        p.drawEllipse(QRectF(11, 4, 10, 10));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(6, 16, 20, 13), 6, 6);
+        p.drawPath(body);
+        return QIcon(pm);
+    });
 }
 
 QToolButton* pictureButton(const QIcon& icon, const QString& hint, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/PictureButton.h"
 #include "ui/RichEdit.h"
@@ -56,24 +57,27 @@ const QColor buttonColour(0x2E, 0x6D, 0xA4);
 // A large picture button: a rounded band with its label drawn on it.
 QPushButton* bigButton(QWidget* parent, const QString& name, const QString& label, const QSize& size)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    {
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(buttonColour);
-        p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 6, 6);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        f.setPixelSize(std::min(14, size.height() / 3));
-        p.setFont(f);
-        p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap, label);
-    }
+    const QIcon& picture = ui::drawnOnce(std::tuple(label, size.width(), size.height()), [&] {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        {
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(buttonColour);
+            p.drawRoundedRect(QRectF(1, 1, size.width() - 2, size.height() - 2), 6, 6);
+            p.setPen(Qt::white);
+            QFont f = p.font();
+            f.setBold(true);
+            f.setPixelSize(std::min(14, size.height() / 3));
+            p.setFont(f);
+            p.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter | Qt::TextWordWrap, label);
+        }
+        return QIcon(pm);
+    });
     auto* b = new QPushButton(parent);
     b->setObjectName(name);
-    b->setIcon(QIcon(pm));
+    b->setIcon(picture);
     b->setIconSize(size);
     b->setFixedSize(size + QSize(4, 4));
     b->setFlat(true);
@@ -99,17 +103,19 @@ QToolButton* toolButton(QWidget* parent, const QString& name, const QString& tex
 // Four lines of text set to one side or centred.
 QIcon alignmentIcon(Qt::Alignment a)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
-    const int widths[] = { 14, 9, 14, 9 };
-    for (int i = 0; i < 4; ++i) {
-        const int w = widths[i];
-        const int x = a & Qt::AlignRight ? 15 - w : a & Qt::AlignHCenter ? (16 - w) / 2 : 1;
-        p.drawLine(x, 3 + i * 3, x + w, 3 + i * 3);
-    }
-    return QIcon(pm);
+    return ui::drawnOnce(int(a), [&] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.5));
+        const int widths[] = { 14, 9, 14, 9 };
+        for (int i = 0; i < 4; ++i) {
+            const int w = widths[i];
+            const int x = a & Qt::AlignRight ? 15 - w : a & Qt::AlignHCenter ? (16 - w) / 2 : 1;
+            p.drawLine(x, 3 + i * 3, x + w, 3 + i * 3);
+        }
+        return QIcon(pm);
+    });
 }
 
 QLabel* caption(const QString& text, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "ui/DBGrid.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/PictureButton.h"
 #include "ui/RecordToolbar.h"
@@ -139,132 +140,136 @@ void drawPrinter(QPainter& p, const QColor& accent)
 
 QIcon picture(Pic kind)
 {
-    QPixmap pm(28, 28);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor red = ui::colours::red, dark(0x40, 0x40, 0x40), blue(0x1E, 0x5A, 0xA8), green(0x2E, 0x7D, 0x32);
-    switch (kind) {
-    case Pic::Consultation:
-        drawSheet(p, QRectF(4, 2, 16, 22), dark);
-        drawPlus(p, QPointF(20, 20), red);
-        break;
-    case Pic::Booking: {
-        p.setPen(QPen(dark, 1.4));
-        p.setBrush(Qt::white);
-        p.drawRoundedRect(QRectF(2, 5, 20, 18), 2, 2);
-        p.setBrush(red);
-        p.drawRect(QRectF(2, 5, 20, 5));
-        p.setPen(QPen(dark, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(7, 3), QPointF(7, 7));
-        p.drawLine(QPointF(17, 3), QPointF(17, 7));
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x90, 0x90, 0x90));
-        for (int r = 0; r < 2; ++r)
-            for (int c = 0; c < 4; ++c)
-                p.drawRect(QRectF(4.5 + c * 4.3, 12.5 + r * 4.5, 2.6, 2.6));
-        drawPlus(p, QPointF(21, 21), green);
-        break;
-    }
-    case Pic::Pathology:
-        drawSheet(p, QRectF(5, 2, 18, 24), dark);
-        p.setPen(Qt::NoPen);
-        p.setBrush(red);
-        for (int i = 0; i < 4; ++i)
-            p.drawEllipse(QPointF(8, 8 + i * 4), 1.3, 1.3);
-        break;
-    case Pic::ProcessSheet:
-        drawSheet(p, QRectF(5, 2, 18, 24), blue);
-        break;
-    case Pic::OpenConsultation:
-        p.setPen(QPen(QColor(0xB0, 0x80, 0x20), 1.4));
-        p.setBrush(QColor(0xF5, 0xC8, 0x50));
-        p.drawRoundedRect(QRectF(2, 7, 24, 17), 2, 2);
-        p.drawRect(QRectF(2, 5, 9, 4));
-        break;
-    case Pic::Packs:
-        for (int i = 2; i >= 0; --i) {
-            p.setPen(QPen(dark, 1.2));
-            p.setBrush(i == 0 ? red : QColor(0xD0, 0xD0, 0xD0));
-            p.drawRoundedRect(QRectF(3 + i * 2.5, 15 - i * 5, 20, 9), 2, 2);
+    return ui::drawnOnce(kind, [&] {
+        QPixmap pm(28, 28);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor red = ui::colours::red, dark(0x40, 0x40, 0x40), blue(0x1E, 0x5A, 0xA8), green(0x2E, 0x7D, 0x32);
+        switch (kind) {
+        case Pic::Consultation:
+            drawSheet(p, QRectF(4, 2, 16, 22), dark);
+            drawPlus(p, QPointF(20, 20), red);
+            break;
+        case Pic::Booking: {
+            p.setPen(QPen(dark, 1.4));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRectF(2, 5, 20, 18), 2, 2);
+            p.setBrush(red);
+            p.drawRect(QRectF(2, 5, 20, 5));
+            p.setPen(QPen(dark, 2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(7, 3), QPointF(7, 7));
+            p.drawLine(QPointF(17, 3), QPointF(17, 7));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x90, 0x90, 0x90));
+            for (int r = 0; r < 2; ++r)
+                for (int c = 0; c < 4; ++c)
+                    p.drawRect(QRectF(4.5 + c * 4.3, 12.5 + r * 4.5, 2.6, 2.6));
+            drawPlus(p, QPointF(21, 21), green);
+            break;
         }
-        break;
-    case Pic::Report:
-        drawPrinter(p, red);
-        break;
-    case Pic::PersonalReport:
-        drawPrinter(p, blue);
-        p.setPen(Qt::NoPen);
-        p.setBrush(blue);
-        p.drawEllipse(QPointF(14, 6), 2, 2);
-        break;
-    case Pic::Search:
-        p.setPen(QPen(dark, 3));
-        p.setBrush(QColor(0xDD, 0xEE, 0xFF));
-        p.drawEllipse(QPointF(11, 11), 7, 7);
-        p.setPen(QPen(dark, 4, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(16.5, 16.5), QPointF(24, 24));
-        break;
-    case Pic::Sms: {
-        QPainterPath b;
-        b.addRoundedRect(QRectF(2, 3, 24, 16), 4, 4);
-        QPainterPath tail;
-        tail.moveTo(7, 18);
-        tail.lineTo(6, 25);
-        tail.lineTo(13, 18);
-        tail.closeSubpath();
-        p.setPen(Qt::NoPen);
-        p.setBrush(green);
-        p.drawPath(b.united(tail));
-        p.setBrush(Qt::white);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(9 + i * 5, 11), 1.8, 1.8);
-        break;
-    }
-    case Pic::Photo:
-        p.setPen(QPen(dark, 1.4));
-        p.setBrush(QColor(0x60, 0x60, 0x60));
-        p.drawRoundedRect(QRectF(2, 8, 24, 16), 3, 3);
-        p.drawRect(QRectF(9, 5, 10, 4));
-        p.setBrush(Qt::white);
-        p.drawEllipse(QPointF(14, 16), 5, 5);
-        break;
-    }
-    return QIcon(pm);
+        case Pic::Pathology:
+            drawSheet(p, QRectF(5, 2, 18, 24), dark);
+            p.setPen(Qt::NoPen);
+            p.setBrush(red);
+            for (int i = 0; i < 4; ++i)
+                p.drawEllipse(QPointF(8, 8 + i * 4), 1.3, 1.3);
+            break;
+        case Pic::ProcessSheet:
+            drawSheet(p, QRectF(5, 2, 18, 24), blue);
+            break;
+        case Pic::OpenConsultation:
+            p.setPen(QPen(QColor(0xB0, 0x80, 0x20), 1.4));
+            p.setBrush(QColor(0xF5, 0xC8, 0x50));
+            p.drawRoundedRect(QRectF(2, 7, 24, 17), 2, 2);
+            p.drawRect(QRectF(2, 5, 9, 4));
+            break;
+        case Pic::Packs:
+            for (int i = 2; i >= 0; --i) {
+                p.setPen(QPen(dark, 1.2));
+                p.setBrush(i == 0 ? red : QColor(0xD0, 0xD0, 0xD0));
+                p.drawRoundedRect(QRectF(3 + i * 2.5, 15 - i * 5, 20, 9), 2, 2);
+            }
+            break;
+        case Pic::Report:
+            drawPrinter(p, red);
+            break;
+        case Pic::PersonalReport:
+            drawPrinter(p, blue);
+            p.setPen(Qt::NoPen);
+            p.setBrush(blue);
+            p.drawEllipse(QPointF(14, 6), 2, 2);
+            break;
+        case Pic::Search:
+            p.setPen(QPen(dark, 3));
+            p.setBrush(QColor(0xDD, 0xEE, 0xFF));
+            p.drawEllipse(QPointF(11, 11), 7, 7);
+            p.setPen(QPen(dark, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(16.5, 16.5), QPointF(24, 24));
+            break;
+        case Pic::Sms: {
+            QPainterPath b;
+            b.addRoundedRect(QRectF(2, 3, 24, 16), 4, 4);
+            QPainterPath tail;
+            tail.moveTo(7, 18);
+            tail.lineTo(6, 25);
+            tail.lineTo(13, 18);
+            tail.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(green);
+            p.drawPath(b.united(tail));
+            p.setBrush(Qt::white);
+            for (int i = 0; i < 3; ++i)
+                p.drawEllipse(QPointF(9 + i * 5, 11), 1.8, 1.8);
+            break;
+        }
+        case Pic::Photo:
+            p.setPen(QPen(dark, 1.4));
+            p.setBrush(QColor(0x60, 0x60, 0x60));
+            p.drawRoundedRect(QRectF(2, 8, 24, 16), 3, 3);
+            p.drawRect(QRectF(9, 5, 10, 4));
+            p.setBrush(Qt::white);
+            p.drawEllipse(QPointF(14, 16), 5, 5);
+            break;
+        }
+        return QIcon(pm);
+    });
 }
 
 // The banner's navigation pictures: white on the dark band.
 QIcon navPicture(int kind) // 0 first, 1 prior, 2 next, 3 last
 {
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    const bool right = kind >= 2;
-    const bool bar = kind == 0 || kind == 3;
-    auto triangle = [&](qreal x) {
-        QPainterPath t;
-        if (right) {
-            t.moveTo(x, 5);
-            t.lineTo(x + 9, 12);
-            t.lineTo(x, 19);
+    return ui::drawnOnce(kind, [&] {
+        QPixmap pm(24, 24);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const bool right = kind >= 2;
+        const bool bar = kind == 0 || kind == 3;
+        auto triangle = [&](qreal x) {
+            QPainterPath t;
+            if (right) {
+                t.moveTo(x, 5);
+                t.lineTo(x + 9, 12);
+                t.lineTo(x, 19);
+            } else {
+                t.moveTo(x + 9, 5);
+                t.lineTo(x, 12);
+                t.lineTo(x + 9, 19);
+            }
+            t.closeSubpath();
+            p.drawPath(t);
+        };
+        if (bar) {
+            triangle(right ? 4 : 11);
+            p.drawRect(right ? QRectF(15, 5, 3, 14) : QRectF(6, 5, 3, 14));
         } else {
-            t.moveTo(x + 9, 5);
-            t.lineTo(x, 12);
-            t.lineTo(x + 9, 19);
+            triangle(7.5);
         }
-        t.closeSubpath();
-        p.drawPath(t);
-    };
-    if (bar) {
-        triangle(right ? 4 : 11);
-        p.drawRect(right ? QRectF(15, 5, 3, 14) : QRectF(6, 5, 3, 14));
-    } else {
-        triangle(7.5);
-    }
-    return QIcon(pm);
+        return QIcon(pm);
+    });
 }
 
 QToolButton* pictureButton(

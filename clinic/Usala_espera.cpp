@@ -7,6 +7,7 @@
 #include "ugrafico.h"
 #include "ui/DataWidgets.h"
 #include "ui/Dialogs.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 #include "ui/Styles.h"
 #include "ui/Windows.h"
@@ -108,69 +109,73 @@ enum class Nav { First, Previous, Next, Last };
 
 QIcon navigationIcon(Nav kind)
 {
-    const int s = 20;
-    QPixmap pm(s, s);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    const bool left = kind == Nav::First || kind == Nav::Previous;
-    QPolygonF tri;
-    if (left)
-        tri << QPointF(14, 4) << QPointF(14, 16) << QPointF(6, 10);
-    else
-        tri << QPointF(6, 4) << QPointF(6, 16) << QPointF(14, 10);
-    p.drawPolygon(tri);
-    if (kind == Nav::First)
-        p.drawRect(QRectF(3, 4, 2.5, 12));
-    if (kind == Nav::Last)
-        p.drawRect(QRectF(14.5, 4, 2.5, 12));
-    return QIcon(pm);
+    return ui::drawnOnce(kind, [&] {
+        const int s = 20;
+        QPixmap pm(s, s);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        const bool left = kind == Nav::First || kind == Nav::Previous;
+        QPolygonF tri;
+        if (left)
+            tri << QPointF(14, 4) << QPointF(14, 16) << QPointF(6, 10);
+        else
+            tri << QPointF(6, 4) << QPointF(6, 16) << QPointF(14, 10);
+        p.drawPolygon(tri);
+        if (kind == Nav::First)
+            p.drawRect(QRectF(3, 4, 2.5, 12));
+        if (kind == Nav::Last)
+            p.drawRect(QRectF(14.5, 4, 2.5, 12));
+        return QIcon(pm);
+    });
 }
 
 enum class Tool { Refresh, Chart, Print };
 
 QIcon toolIcon(Tool kind)
 {
-    const int s = 28;
-    QPixmap pm(s, s);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    switch (kind) {
-    case Tool::Refresh: {
-        p.setPen(QPen(QColor(0x2E, 0x8B, 0x57), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(5, 5, 18, 18), 40 * 16, 280 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2E, 0x8B, 0x57));
-        QPolygonF head;
-        head << QPointF(17, 2) << QPointF(25, 7) << QPointF(17, 12);
-        p.drawPolygon(head);
-        break;
-    }
-    case Tool::Chart:
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4F, 0x81, 0xBD));
-        p.drawRect(QRectF(4, 14, 5, 11));
-        p.setBrush(QColor(0xC0, 0x50, 0x4D));
-        p.drawRect(QRectF(11.5, 6, 5, 19));
-        p.setBrush(QColor(0x9B, 0xBB, 0x59));
-        p.drawRect(QRectF(19, 10, 5, 15));
-        p.setPen(QPen(Qt::black, 1));
-        p.drawLine(QPointF(2, 25.5), QPointF(26, 25.5));
-        break;
-    case Tool::Print:
-        p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8, 3, 12, 8));
-        p.setBrush(QColor(0x70, 0x70, 0x70));
-        p.drawRoundedRect(QRectF(3, 10, 22, 10), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8, 16, 12, 9));
-        break;
-    }
-    return QIcon(pm);
+    return ui::drawnOnce(kind, [&] {
+        const int s = 28;
+        QPixmap pm(s, s);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        switch (kind) {
+        case Tool::Refresh: {
+            p.setPen(QPen(QColor(0x2E, 0x8B, 0x57), 3, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(QRectF(5, 5, 18, 18), 40 * 16, 280 * 16);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x2E, 0x8B, 0x57));
+            QPolygonF head;
+            head << QPointF(17, 2) << QPointF(25, 7) << QPointF(17, 12);
+            p.drawPolygon(head);
+            break;
+        }
+        case Tool::Chart:
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x4F, 0x81, 0xBD));
+            p.drawRect(QRectF(4, 14, 5, 11));
+            p.setBrush(QColor(0xC0, 0x50, 0x4D));
+            p.drawRect(QRectF(11.5, 6, 5, 19));
+            p.setBrush(QColor(0x9B, 0xBB, 0x59));
+            p.drawRect(QRectF(19, 10, 5, 15));
+            p.setPen(QPen(Qt::black, 1));
+            p.drawLine(QPointF(2, 25.5), QPointF(26, 25.5));
+            break;
+        case Tool::Print:
+            p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.5));
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(8, 3, 12, 8));
+            p.setBrush(QColor(0x70, 0x70, 0x70));
+            p.drawRoundedRect(QRectF(3, 10, 22, 10), 2, 2);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(8, 16, 12, 9));
+            break;
+        }
+        return QIcon(pm);
+    });
 }
 
 // Whole milliseconds from `from` to the clock's time of day, as a time of day (the date part of
@@ -278,12 +283,15 @@ QPixmap WaitingList::statusPicture(int cor, int size)
     const QColor c = statusColour(cor);
     if (!c.isValid())
         return QPixmap();
-    QPixmap pm(size, size);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(c.darker(140));
-    p.drawRect(0, 0, size - 1, size - 1);
-    return pm;
+    // Asked for at every paint of the list's rows: drawn once, the same picture each time.
+    return ui::drawnOnce(std::tuple(cor, size), [&] {
+        QPixmap pm(size, size);
+        pm.fill(c);
+        QPainter p(&pm);
+        p.setPen(c.darker(140));
+        p.drawRect(0, 0, size - 1, size - 1);
+        return pm;
+    });
 }
 
 QString WaitingList::displayText(const WaitingRow& r, int column)

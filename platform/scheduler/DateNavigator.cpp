@@ -1,6 +1,7 @@
 #include "DateNavigator.h"
 
 #include "Scheduler.h"
+#include "ui/DrawnOnce.h"
 #include "ui/Guard.h"
 
 #include <QPainter>
@@ -16,18 +17,20 @@ namespace
 
 QIcon chevron(bool left)
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(QPen(QColor(0x2D, 0x37, 0x48), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    QPainterPath path;
-    const double d = left ? 1 : -1;
-    path.moveTo(8 + 2.5 * d, 3);
-    path.lineTo(8 - 2.5 * d, 8);
-    path.lineTo(8 + 2.5 * d, 13);
-    p.drawPath(path);
-    return QIcon(pm);
+    return ui::drawnOnce(left, [&] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(0x2D, 0x37, 0x48), 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        QPainterPath path;
+        const double d = left ? 1 : -1;
+        path.moveTo(8 + 2.5 * d, 3);
+        path.lineTo(8 - 2.5 * d, 8);
+        path.lineTo(8 + 2.5 * d, 13);
+        p.drawPath(path);
+        return QIcon(pm);
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "DBGrid.h"
 #include "Dialogs.h"
+#include "DrawnOnce.h"
 #include "Guard.h"
 
 #include <QAction>
@@ -265,19 +266,21 @@ QString captionOf(QWidget* editor)
 
 QIcon calendarIcon()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(0x50, 0x50, 0x50));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 2, 13, 12);
-    p.fillRect(2, 3, 12, 3, colours::red);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x50, 0x50, 0x50));
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 4; ++c)
-            p.drawRect(3 + c * 3, 7 + r * 2, 1, 1);
-    return QIcon(pm);
+    return drawnOnce(0, [&] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QColor(0x50, 0x50, 0x50));
+        p.setBrush(Qt::white);
+        p.drawRect(1, 2, 13, 12);
+        p.fillRect(2, 3, 12, 3, colours::red);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x50, 0x50, 0x50));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c)
+                p.drawRect(3 + c * 3, 7 + r * 2, 1, 1);
+        return QIcon(pm);
+    });
 }
 
 } // namespace

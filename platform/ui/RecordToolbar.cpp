@@ -1,6 +1,7 @@
 #include "RecordToolbar.h"
 
 #include "Dialogs.h"
+#include "DrawnOnce.h"
 #include "Guard.h"
 #include "Styles.h"
 
@@ -75,89 +76,91 @@ void drawTriangle(QPainter& p, double x, bool left)
 
 QIcon RecordToolbar::picture(Button b, const QSize& size)
 {
-    QPixmap pm(size);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.scale(size.width() / 32.0, size.height() / 32.0);
-    const QColor dark(0x3C, 0x3C, 0x3C);
-    switch (b) {
-    case New:
-        drawPage(p);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x2E, 0x9E, 0x3A));
-        p.drawEllipse(QPointF(23, 23), 7.5, 7.5);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(22, 18.5, 2, 9));
-        p.drawRect(QRectF(18.5, 22, 9, 2));
-        break;
-    case Edit:
-        drawPage(p);
-        p.save();
-        p.translate(21, 20);
-        p.rotate(45);
-        p.setPen(QPen(dark, 1));
-        p.setBrush(QColor(0xF2, 0xA9, 0x1F));
-        p.drawRect(QRectF(-2.5, -11, 5, 16));
-        p.setBrush(QColor(0xF0, 0xD0, 0xA0));
-        p.drawPolygon(QPolygonF({ QPointF(-2.5, 5), QPointF(2.5, 5), QPointF(0, 10) }));
-        p.setBrush(colours::red);
-        p.drawRect(QRectF(-2.5, -13, 5, 2.5));
-        p.restore();
-        break;
-    case Save:
-        p.setPen(QPen(dark, 1.2));
-        p.setBrush(QColor(0x2F, 0x5F, 0xA8));
-        p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
-        p.setBrush(Qt::white);
-        p.drawRect(QRectF(8, 4, 16, 9));
-        p.setBrush(QColor(0xD8, 0xD8, 0xD8));
-        p.drawRect(QRectF(9, 18, 14, 10));
-        p.setPen(Qt::NoPen);
-        p.setBrush(dark);
-        p.drawRect(QRectF(18, 5.5, 3, 6));
-        break;
-    case Cancel:
-        p.setPen(Qt::NoPen);
-        p.setBrush(colours::red);
-        p.drawEllipse(QPointF(16, 16), 12.5, 12.5);
-        p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(11, 11), QPointF(21, 21));
-        p.drawLine(QPointF(21, 11), QPointF(11, 21));
-        break;
-    case Delete:
-        p.setPen(QPen(dark, 1.2));
-        p.setBrush(QColor(0x9A, 0x9A, 0x9A));
-        p.drawRect(QRectF(6, 7, 20, 3));
-        p.drawRect(QRectF(13, 4, 6, 3));
-        p.setBrush(QColor(0xC8, 0xC8, 0xC8));
-        p.drawPolygon(QPolygonF({ QPointF(8, 11), QPointF(24, 11), QPointF(22, 29), QPointF(10, 29) }));
-        p.setPen(QPen(dark, 1.5));
-        for (double x : { 12.5, 16.0, 19.5 })
-            p.drawLine(QPointF(x, 14), QPointF(x, 26));
-        break;
-    case First:
-    case Prior:
-    case Next:
-    case Last:
-        p.setPen(Qt::NoPen);
-        p.setBrush(dark);
-        if (b == First) {
-            p.drawRect(QRectF(7, 8, 3, 16));
-            drawTriangle(p, 11, true);
-            drawTriangle(p, 19, true);
-        } else if (b == Prior) {
-            drawTriangle(p, 11.5, true);
-        } else if (b == Next) {
-            drawTriangle(p, 11.5, false);
-        } else {
-            drawTriangle(p, 4, false);
-            drawTriangle(p, 12, false);
-            p.drawRect(QRectF(22, 8, 3, 16));
+    return drawnOnce(std::tuple(int(b), size.width(), size.height()), [&] {
+        QPixmap pm(size);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.width() / 32.0, size.height() / 32.0);
+        const QColor dark(0x3C, 0x3C, 0x3C);
+        switch (b) {
+        case New:
+            drawPage(p);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x2E, 0x9E, 0x3A));
+            p.drawEllipse(QPointF(23, 23), 7.5, 7.5);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(22, 18.5, 2, 9));
+            p.drawRect(QRectF(18.5, 22, 9, 2));
+            break;
+        case Edit:
+            drawPage(p);
+            p.save();
+            p.translate(21, 20);
+            p.rotate(45);
+            p.setPen(QPen(dark, 1));
+            p.setBrush(QColor(0xF2, 0xA9, 0x1F));
+            p.drawRect(QRectF(-2.5, -11, 5, 16));
+            p.setBrush(QColor(0xF0, 0xD0, 0xA0));
+            p.drawPolygon(QPolygonF({ QPointF(-2.5, 5), QPointF(2.5, 5), QPointF(0, 10) }));
+            p.setBrush(colours::red);
+            p.drawRect(QRectF(-2.5, -13, 5, 2.5));
+            p.restore();
+            break;
+        case Save:
+            p.setPen(QPen(dark, 1.2));
+            p.setBrush(QColor(0x2F, 0x5F, 0xA8));
+            p.drawRoundedRect(QRectF(4, 4, 24, 24), 2, 2);
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(8, 4, 16, 9));
+            p.setBrush(QColor(0xD8, 0xD8, 0xD8));
+            p.drawRect(QRectF(9, 18, 14, 10));
+            p.setPen(Qt::NoPen);
+            p.setBrush(dark);
+            p.drawRect(QRectF(18, 5.5, 3, 6));
+            break;
+        case Cancel:
+            p.setPen(Qt::NoPen);
+            p.setBrush(colours::red);
+            p.drawEllipse(QPointF(16, 16), 12.5, 12.5);
+            p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(11, 11), QPointF(21, 21));
+            p.drawLine(QPointF(21, 11), QPointF(11, 21));
+            break;
+        case Delete:
+            p.setPen(QPen(dark, 1.2));
+            p.setBrush(QColor(0x9A, 0x9A, 0x9A));
+            p.drawRect(QRectF(6, 7, 20, 3));
+            p.drawRect(QRectF(13, 4, 6, 3));
+            p.setBrush(QColor(0xC8, 0xC8, 0xC8));
+            p.drawPolygon(QPolygonF({ QPointF(8, 11), QPointF(24, 11), QPointF(22, 29), QPointF(10, 29) }));
+            p.setPen(QPen(dark, 1.5));
+            for (double x : { 12.5, 16.0, 19.5 })
+                p.drawLine(QPointF(x, 14), QPointF(x, 26));
+            break;
+        case First:
+        case Prior:
+        case Next:
+        case Last:
+            p.setPen(Qt::NoPen);
+            p.setBrush(dark);
+            if (b == First) {
+                p.drawRect(QRectF(7, 8, 3, 16));
+                drawTriangle(p, 11, true);
+                drawTriangle(p, 19, true);
+            } else if (b == Prior) {
+                drawTriangle(p, 11.5, true);
+            } else if (b == Next) {
+                drawTriangle(p, 11.5, false);
+            } else {
+                drawTriangle(p, 4, false);
+                drawTriangle(p, 12, false);
+                p.drawRect(QRectF(22, 8, 3, 16));
+            }
+            break;
         }
-        break;
-    }
-    return QIcon(pm);
+        return QIcon(pm);
+    });
 }
 
 RecordToolbar::RecordToolbar(QWidget* parent)

@@ -2,6 +2,7 @@
 
 #include "DBGrid.h"
 #include "Dialogs.h"
+#include "DrawnOnce.h"
 #include "Guard.h"
 #include "richtext/Rtf.h"
 
@@ -209,12 +210,14 @@ const NamedColour htmlColours[] = { { "Black", 0x000000 }, { "Silver", 0xC0C0C0 
 
 QIcon swatch(const QColor& c)
 {
-    QPixmap pm(14, 14);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(Qt::gray);
-    p.drawRect(0, 0, 13, 13);
-    return QIcon(pm);
+    return drawnOnce(c.rgba(), [&] {
+        QPixmap pm(14, 14);
+        pm.fill(c);
+        QPainter p(&pm);
+        p.setPen(Qt::gray);
+        p.drawRect(0, 0, 13, 13);
+        return QIcon(pm);
+    });
 }
 
 QToolButton* toolButton(QWidget* parent, const QString& text, const QString& hint, bool checkable)

@@ -2,7 +2,11 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QList>
 #include <QLocale>
+#include <QPalette>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QTranslator>
 #include <unistd.h>
 
@@ -36,6 +40,59 @@ void loadQtTranslations(QApplication& app)
     }
 }
 
+// The platform's style, drawing every control with one palette per set of colours. The style keeps
+// the shapes it draws (a button's bevel, a box's frame, an arrow) in Qt's pixmap cache under the
+// palette's identity, and every window built anew gives its controls palettes of their own, equal
+// to the last window's: the shapes were cached again under new names at each opening, and the
+// cache keeps the name of every entry it drops, a lasting cost each time. The same colours drawn
+// with the same palette reuse the shapes already cached.
+class SharedPalettes : public QProxyStyle
+{
+public:
+    void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override
+    {
+        shared(o, [&] { QProxyStyle::drawPrimitive(e, o, p, w); });
+    }
+    void drawControl(ControlElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override
+    {
+        shared(o, [&] { QProxyStyle::drawControl(e, o, p, w); });
+    }
+    void drawComplexControl(
+        ComplexControl c, const QStyleOptionComplex* o, QPainter* p, const QWidget* w) const override
+    {
+        shared(o, [&] { QProxyStyle::drawComplexControl(c, o, p, w); });
+    }
+
+private:
+    // Draws with the option's palette swapped for the kept one of equal colours (in the option's
+    // colour group: enabled, disabled, inactive), then puts its own back: the option is the
+    // caller's, lent for the call.
+    template <typename Draw> void shared(const QStyleOption* o, Draw draw) const
+    {
+        if (!o)
+            return draw();
+        auto* option = const_cast<QStyleOption*>(o);
+        const QPalette own = option->palette;
+        option->palette = kept(own);
+        option->palette.setCurrentColorGroup(own.currentColorGroup());
+        struct Restore {
+            QStyleOption* option;
+            const QPalette& own;
+            ~Restore() { option->palette = own; }
+        } restore { option, own };
+        draw();
+    }
+    const QPalette& kept(const QPalette& p) const
+    {
+        for (const QPalette& k : palettes_)
+            if (k.isCopyOf(p) || k == p)
+                return k;
+        palettes_.append(p);
+        return palettes_.last();
+    }
+    mutable QList<QPalette> palettes_;
+};
+
 } // namespace
 
 std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
@@ -50,6 +107,7 @@ std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
     // been in it) would no longer put them on the screen.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(new SharedPalettes);
     loadQtTranslations(*app);
     return app;
 }

@@ -1,6 +1,7 @@
 #include "ValueEditors.h"
 
 #include "Dialogs.h"
+#include "DrawnOnce.h"
 #include "Guard.h"
 #include "db/Query.h"
 #include "scheduler/Storage.h"
@@ -37,12 +38,14 @@ struct Counter {
 
 QIcon swatch(const QColor& c)
 {
-    QPixmap pm(16, 12);
-    pm.fill(c);
-    QPainter p(&pm);
-    p.setPen(QColor(0x60, 0x60, 0x60));
-    p.drawRect(0, 0, 15, 11);
-    return QIcon(pm);
+    return drawnOnce(c.rgba(), [&] {
+        QPixmap pm(16, 12);
+        pm.fill(c);
+        QPainter p(&pm);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawRect(0, 0, 15, 11);
+        return QIcon(pm);
+    });
 }
 
 // A stored colour: integers and decimal text; anything else reads as no colour.
@@ -57,15 +60,17 @@ QVariant colourNumber(const QVariant& v)
 
 QIcon ellipsisIcon()
 {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x40, 0x40, 0x40));
-    for (int i = 0; i < 3; ++i)
-        p.drawEllipse(QRectF(2.5 + i * 4.5, 10, 2.5, 2.5));
-    return QIcon(pm);
+    return drawnOnce(0, [&] {
+        QPixmap pm(16, 16);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x40, 0x40, 0x40));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QRectF(2.5 + i * 4.5, 10, 2.5, 2.5));
+        return QIcon(pm);
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "VerticalGrid.h"
 
 #include "DataWidgets.h"
+#include "DrawnOnce.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -123,8 +124,8 @@ int VerticalGrid::addButtonRow(const QString& caption)
     auto* ellipsis = e->addAction(QIcon(), QLineEdit::TrailingPosition);
     ellipsis->setText(QStringLiteral("..."));
     ellipsis->setToolTip(QStringLiteral("..."));
-    {
-        // An ellipsis drawn here: the platform's icon theme may have none.
+    // An ellipsis drawn here: the platform's icon theme may have none.
+    ellipsis->setIcon(drawnOnce(0, [] {
         QPixmap pm(16, 16);
         pm.fill(Qt::transparent);
         QPainter p(&pm);
@@ -132,8 +133,8 @@ int VerticalGrid::addButtonRow(const QString& caption)
         p.setPen(Qt::NoPen);
         for (int i = 0; i < 3; ++i)
             p.drawEllipse(QPointF(3.5 + i * 4.5, 11.5), 1.3, 1.3);
-        ellipsis->setIcon(QIcon(pm));
-    }
+        return QIcon(pm);
+    }));
     const int row = addRow(Button, caption, e);
     connect(e, &QLineEdit::textChanged, this, [this, row] { Q_EMIT valueChanged(row); });
     connect(ellipsis, &QAction::triggered, this, [this, row] { Q_EMIT buttonClicked(row); });

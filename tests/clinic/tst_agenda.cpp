@@ -2,6 +2,7 @@
 // mouse and the keys: columns by the user's rights, the date filter, the settings, new bookings
 // from a selection, opening and deleting bookings, holidays, refresh and deactivation.
 #include "AgendaFixture.h"
+#include "PictureKeys.h"
 #include "ProgramMain.h"
 #include "Ubrowser.h"
 #include "net/SmsGateway.h"
@@ -105,6 +106,22 @@ private Q_SLOTS:
     }
 
     // Who sees which columns; a user without a column sees no bookings at all.
+    // A fresh agenda paints the very pictures the one before it painted: none is drawn anew.
+    void picturesDrawnOnce()
+    {
+        clinic.start();
+        DialogScript boxes;
+        QPointer<TFagenda> first = clinic.openAgenda();
+        QVERIFY(first);
+        const QList<qint64> pictures = testing::pictureKeys(*first);
+        QVERIFY(!pictures.isEmpty());
+        QPointer<TFagenda> second = clinic.openAgenda();
+        QVERIFY(!first);
+        QVERIFY(second);
+        QCOMPARE(testing::pictureKeys(*second), pictures);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void columnsByRights_data()
     {
         QTest::addColumn<QString>("user");

@@ -5,6 +5,7 @@
 
 #include "CardFixture.h"
 #include "FocusMark.h"
+#include "PictureKeys.h"
 #include "ProgramMain.h"
 #include "ui/CellDelegates.h"
 #include "ui/DBGrid.h"
@@ -175,6 +176,23 @@ private Q_SLOTS:
         QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), num);
         // A card opened on a patient not yet written logs nothing.
         QCOMPARE(k.logRows(logBefore), QStringList());
+    }
+
+    // A card opened again paints the very pictures the one before it painted: none is drawn anew.
+    void picturesDrawnOnce()
+    {
+        Clinic::select(joao);
+        DialogScript boxes;
+        ModalQueue modals;
+        QList<qint64> pictures[2];
+        for (QList<qint64>& p : pictures) {
+            onCard(modals, [&p](TFpaciente& c) { p = testing::pictureKeys(c); });
+            QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        }
+        QVERIFY(modals.empty());
+        QVERIFY(!pictures[0].isEmpty());
+        QCOMPARE(pictures[1], pictures[0]);
+        QVERIFY(boxes.shown().isEmpty());
     }
 
     // The card opens browsing; typing does nothing until Edit; the edit is saved with its change log.

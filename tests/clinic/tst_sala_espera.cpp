@@ -6,6 +6,7 @@
 #include "DialogScript.h"
 #include "GridClicks.h"
 #include "MainSession.h"
+#include "PictureKeys.h"
 #include "ProgramMain.h"
 #include "ReadBack.h"
 #include "TestDb.h"
@@ -307,6 +308,28 @@ private Q_SLOTS:
         QCOMPARE(picture.isValid(), cor != 6);
         if (cor != 6)
             QCOMPARE(picture.value<QPixmap>().toImage().pixelColor(5, 5), WaitingList::statusColour(cor));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A view opened again paints the very pictures the one before it painted, the list's status
+    // squares included (asked for at every paint of a row): none is drawn anew.
+    void picturesDrawnOnce()
+    {
+        clinic.setUp(QStringLiteral("Ana Sá"), QStringLiteral("ana123"));
+        DialogScript boxes;
+        clinic.booking(joao, QStringLiteral("Ana Sá"), at("10:00"));
+        clinic.movement(joao, QStringLiteral("E"), day, QTime(9, 40));
+        QList<qint64> pictures[2];
+        for (QList<qint64>& p : pictures) {
+            auto w = openView(at("09:50:00"));
+            QVERIFY(w);
+            QCOMPARE(w->dxsala_espera->count(), 1);
+            p = testing::pictureKeys(*w);
+            const QModelIndex status = w->dxsala_espera->index(0, WaitingList::Cor);
+            p << w->dxsala_espera->data(status, Qt::DecorationRole).value<QPixmap>().cacheKey();
+        }
+        QVERIFY(pictures[0].size() > 1);
+        QCOMPARE(pictures[1], pictures[0]);
         QVERIFY(boxes.shown().isEmpty());
     }
 

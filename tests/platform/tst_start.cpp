@@ -1,12 +1,14 @@
 // What every window owes to how the programs start and open their windows: Qt's own dialogs in
 // Portuguese whatever the machine's locale (the tests run in the one they are given, C.UTF-8 on
 // the README's machine), previews that open inside the screen, frame included, big enough for a
-// page, and that leave the widgets of the windows under them without native windows of their own.
+// page, and that leave the widgets of the windows under them without native windows of their own,
+// and a style that draws equal colours with one palette.
 
 #include "ProgramMain.h"
 #include "reports/Preview.h"
 #include "ui/Dialogs.h"
 #include "ui/PrintPreview.h"
+#include "ui/Styles.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -16,8 +18,13 @@
 #include <QLabel>
 #include <QListView>
 #include <QMainWindow>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
@@ -236,6 +243,54 @@ private Q_SLOTS:
 
         for (const QWidget* w : std::initializer_list<const QWidget*> { panel, field, bar })
             QVERIFY2(!w->internalWinId(), qPrintable(w->metaObject()->className()));
+    }
+
+    // Each window built anew gives its controls palettes of their own. The style keeps the shapes
+    // it draws in the pixmap cache under the palette's identity, and the cache keeps the name of
+    // every entry it drops: equal colours must reach the style as one palette, or every opening
+    // of a window leaves more names behind.
+    void equalColoursDrawnWithOnePalette()
+    {
+        auto* program = qobject_cast<QProxyStyle*>(QApplication::style());
+        QVERIFY(program);
+        const QString base = program->baseStyle()->name();
+        struct Spy : QProxyStyle {
+            using QProxyStyle::QProxyStyle;
+            QList<qint64>* seen = nullptr;
+            QList<int>* groups = nullptr;
+            void drawPrimitive(PrimitiveElement e, const QStyleOption* o, QPainter* p, const QWidget* w) const override
+            {
+                *seen << o->palette.cacheKey();
+                *groups << o->palette.currentColorGroup();
+                QProxyStyle::drawPrimitive(e, o, p, w);
+            }
+        };
+        QList<qint64> given, seen;
+        QList<int> givenGroups, groups;
+        auto* spy = new Spy(QStyleFactory::create(base));
+        spy->seen = &seen;
+        spy->groups = &groups;
+        program->setBaseStyle(spy);
+        QImage canvas(80, 30, QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 2; ++i) {
+            QWidget window; // white, as the windows paint themselves
+            ui::paintWhite(&window);
+            QPushButton button(QStringLiteral("Ok"), &window);
+            button.setEnabled(i == 0); // drawn in its own colour group still
+            QStyleOptionButton option;
+            option.initFrom(&button);
+            option.rect = canvas.rect();
+            given << option.palette.cacheKey();
+            givenGroups << option.palette.currentColorGroup();
+            QPainter painter(&canvas);
+            program->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, &button);
+        }
+        program->setBaseStyle(QStyleFactory::create(base)); // the spy goes with it
+        QVERIFY(given[0] != given[1]);
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1], seen[0]);
+        QCOMPARE(groups, givenGroups);
+        QCOMPARE(groups[1], int(QPalette::Disabled));
     }
 };
 
