@@ -61,7 +61,15 @@ make_database() {
         echo "${1:-}"
         echo "COMMIT;"
     } >"$work/load.sql"
-    isql-fb -q -bail -m -i "$work/load.sql" >"$work/isql.txt" 2>&1 || { cat "$work/isql.txt" >&2; exit 1; }
+    # As create-db does: a user other than root keeps the engine's lock files in a folder of its own
+    # (for this step only; the program finds its own).
+    (
+        if [[ -z ${FIREBIRD_LOCK:-} && $(id -u) -ne 0 ]]; then
+            export FIREBIRD_LOCK="${TMPDIR:-/tmp}/tavomera-fblock-$(id -u)"
+            mkdir -p "$FIREBIRD_LOCK"
+        fi
+        isql-fb -q -bail -m -i "$work/load.sql" >"$work/isql.txt" 2>&1
+    ) || { cat "$work/isql.txt" >&2; exit 1; }
     printf 'CAMINHO_BD\r\n%s\r\n' "$work/tavomera.fdb" >"$work/ini.ini"
 }
 
