@@ -489,7 +489,24 @@ private:
 
     // ------------------------------------------------------------ evaluation
 
+    // One expression's value, held to maxEvaluationSteps steps: variables that each use the next
+    // twice, or sums of sums, double their cost at each level and would otherwise run on without
+    // end within the nesting allowed.
     QVariant eval(const NodePtr& n, const QString& object)
+    {
+        if (evalDepth_ == 0)
+            steps_ = 0;
+        if (++steps_ > maxEvaluationSteps)
+            fail(object, QStringLiteral("a expressão não se calcula em menos de %1 passos.").arg(maxEvaluationSteps));
+        ++evalDepth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave { evalDepth_ };
+        return evalStep(n, object);
+    }
+
+    QVariant evalStep(const NodePtr& n, const QString& object)
     {
         switch (n->op) {
         case Node::Literal:
@@ -1090,6 +1107,11 @@ private:
     QHash<QString, NodePtr> variableTrees_;
     QHash<QString, int> variableHeights_; // how deep each variable's expression nests
     QSet<QString> resolving_, evaluating_;
+    // Beyond what any template's expression takes: a sum of a few terms over 100,000 rows takes under
+    // a million.
+    static constexpr long long maxEvaluationSteps = 5000000;
+    long long steps_ = 0; // steps taken by the expression being evaluated
+    int evalDepth_ = 0;
     QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;
     int totalPages_ = 0;

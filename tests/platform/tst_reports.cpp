@@ -328,6 +328,24 @@ void TestReports::errors_data()
         << templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "[v0]")), chain)
         << R"(Relatório "x.fr3", objecto "Memo1": a expressão não se avalia: "v256" tem mais de 256 níveis encadeados, na variável "v255")";
 
+    // Expressions within the nesting allowed whose cost doubles at each level.
+    QString doubling;
+    for (int i = 0; i < 60; ++i)
+        doubling += QStringLiteral(R"(<item Name="d%1" Value="d%2 + d%2"/>)").arg(i).arg(i + 1);
+    doubling += QStringLiteral(R"(<item Name="d60" Value="1"/>)");
+    const QString tooLong
+        = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": a expressão não se calcula em menos de 5000000 passos.)");
+    QTest::newRow("variables each using the next twice")
+        << templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "[d0]")), doubling)
+        << tooLong.arg("Memo1");
+    QString sums = QStringLiteral(R"(<ds."N">)");
+    for (int i = 0; i < 20; ++i)
+        sums = QStringLiteral("SUM(%1, MasterData1)").arg(sums);
+    QTest::newRow("sums of sums") << templ(
+        band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"([ds."NOME"])"), R"(DataSetName="ds")")
+        + band("TfrxReportSummary", "ReportSummary1", 40, 20, memo("Total", 0, '[' + sums + ']')))
+                                  << tooLong.arg("Total");
+
     // Numbers held to what they mean.
     QTest::newRow("font style beyond an int")
         << title(memo("Memo1", 0, "x", R"(Font.Style="1e18")"))
