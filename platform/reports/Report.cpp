@@ -142,6 +142,8 @@ constexpr int maxRowCount = 100000;
 // The largest position or size a template may give (a band, an object, the paper, its margins):
 // about a hundred pages' length. A band longer than that would only add blank pages without end.
 constexpr double maxMeasure = 100000;
+// The largest font, in points: letters some 35 cm high, taller than any page.
+constexpr double maxFontSize = 1000;
 
 class Reader
 {
@@ -178,10 +180,10 @@ public:
         return int(d);
     }
     // A position or size, refused beyond what any page can show.
-    double measure(const QString& name, double fallback)
+    double measure(const QString& name, double fallback, double limit = maxMeasure)
     {
         const double d = number(name, fallback);
-        if (!(std::abs(d) <= maxMeasure))
+        if (!(std::abs(d) <= limit))
             fail(QStringLiteral("o valor \"%1\" de %2 em \"%3\" está fora do intervalo aceite.")
                      .arg(attr(name), name, attr(QStringLiteral("Name"))));
         return d;
@@ -225,9 +227,10 @@ public:
         if (has(QStringLiteral("Font.Name")))
             f.family = attr(QStringLiteral("Font.Name"));
         if (has(QStringLiteral("Font.Size")))
-            f.pointSize = number(QStringLiteral("Font.Size"), 10);
+            f.pointSize = measure(QStringLiteral("Font.Size"), 10, maxFontSize);
         else if (has(QStringLiteral("Font.Height")))
-            f.pointSize = std::round(std::abs(number(QStringLiteral("Font.Height"), -13)) * 72.0 / 96.0);
+            f.pointSize = std::round(
+                std::abs(measure(QStringLiteral("Font.Height"), -13, maxFontSize * 96 / 72)) * 72.0 / 96.0);
         const int style = integer(QStringLiteral("Font.Style"), 0);
         f.bold = style & 1;
         f.italic = style & 2;

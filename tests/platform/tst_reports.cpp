@@ -356,6 +356,9 @@ void TestReports::errors_data()
     QTest::newRow("band higher than any paper")
         << templ(band("TfrxMasterData", "MasterData1", 0, 1e15, memo("Linha", 0, "linha"), R"(RowCount="1")"))
         << R"(Relatório "x.fr3": o valor "1e+15" de Height em "MasterData1" está fora do intervalo aceite.)";
+    QTest::newRow("font taller than any page")
+        << title(memo("Memo1", 0, "x", R"(Font.Size="1e9")"))
+        << R"(Relatório "x.fr3": o valor "1e9" de Font.Size em "Memo1" está fora do intervalo aceite.)";
     QTest::newRow("row count past what can be printed")
         << templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "linha"), R"(RowCount="2000000000")"))
         << R"(Relatório "x.fr3": o valor "2000000000" de RowCount em "MasterData1" passa o máximo de 100000 linhas.)";
