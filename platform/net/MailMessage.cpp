@@ -106,6 +106,18 @@ bool isPlainAddress(const QString& address)
     return plain.match(address).hasMatch();
 }
 
+void requirePlainAddress(const QString& address, const QString& what)
+{
+    if (isPlainAddress(address))
+        return;
+    static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
+    if (address.contains(lineEnds))
+        throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido: contém uma mudança de linha.")
+                                     .arg(what, QString(address).replace(lineEnds, QStringLiteral(" ")).trimmed())
+                                     .toStdString());
+    throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido.").arg(what, address).toStdString());
+}
+
 QStringList splitAddresses(const QString& text, QString* badItem)
 {
     QStringList out;
@@ -189,21 +201,10 @@ QByteArray quotedPrintable(const QString& text)
 
 QByteArray buildMessage(const MailMessage& m, const QDateTime& now)
 {
-    // A line end in an address would end a header line or an SMTP command early: it is refused
-    // here whatever the caller checked.
-    auto refuseUnlessPlain = [](const QString& address, const QString& what) {
-        if (isPlainAddress(address))
-            return;
-        static const QRegularExpression lineEnds(QStringLiteral("[\r\n]+"));
-        if (address.contains(lineEnds))
-            throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido: contém uma mudança de linha.")
-                                         .arg(what, QString(address).replace(lineEnds, QStringLiteral(" ")).trimmed())
-                                         .toStdString());
-        throw std::runtime_error(QStringLiteral("%1 \"%2\" não é válido.").arg(what, address).toStdString());
-    };
-    refuseUnlessPlain(m.fromAddress, QStringLiteral("O endereço de envio"));
+    // Refused here whatever the caller checked.
+    requirePlainAddress(m.fromAddress, QStringLiteral("O endereço de envio"));
     for (const QString& to : m.to)
-        refuseUnlessPlain(to, QStringLiteral("O endereço"));
+        requirePlainAddress(to, QStringLiteral("O endereço"));
 
     const QByteArray domain = m.fromAddress.section(QLatin1Char('@'), 1).toLatin1();
     QByteArray head;

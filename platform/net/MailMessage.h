@@ -32,6 +32,9 @@ struct MailMessage {
 // Empty items are skipped. A bad item is returned in badItem and the result is empty.
 QStringList splitAddresses(const QString& text, QString* badItem = nullptr);
 bool isPlainAddress(const QString& address);
+// Throws std::runtime_error, "<what> "<address>" não é válido." (saying so when it holds a line
+// end, which would end a header line or an SMTP command early), unless the address is plain.
+void requirePlainAddress(const QString& address, const QString& what);
 
 // The whole message as it goes over SMTP: headers (Date, Message-ID, From, To, Subject,
 // MIME-Version) and the MIME body, every line ended by CRLF. One text part and no attachment is

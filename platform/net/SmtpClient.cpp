@@ -1,5 +1,6 @@
 #include "net/SmtpClient.h"
 
+#include "net/MailMessage.h"
 #include "net/NetFailure.h"
 
 #include <QByteArrayList>
@@ -119,6 +120,11 @@ SmtpClient::~SmtpClient()
 
 void SmtpClient::send(const QString& envelopeFrom, const QStringList& recipients, const QByteArray& data)
 {
+    // The envelope's addresses become SMTP commands: a line end in one would start a command of
+    // its own.
+    requirePlainAddress(envelopeFrom, QStringLiteral("O endereço de envio"));
+    for (const QString& r : recipients)
+        requirePlainAddress(r, QStringLiteral("O endereço"));
     const Settings& s = d->s;
     // A plain session connects anew for every message; a secure one keeps its handle, and so its
     // connection, for the next message.

@@ -372,14 +372,23 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QVERIFY(!net::isPlainAddress(address));
         net::MailMessage m = sample();
+        const QByteArray built = net::buildMessage(m);
         (sender ? m.fromAddress : m.to.first()) = address;
-        QString error;
-        try {
-            net::buildMessage(m);
-        } catch (const std::runtime_error& e) {
-            error = QString::fromStdString(e.what());
-        }
-        QCOMPARE(error, message);
+        const auto refusal = [](const auto& send) {
+            try {
+                send();
+            } catch (const std::runtime_error& e) {
+                return QString::fromStdString(e.what());
+            }
+            return QString();
+        };
+        QCOMPARE(refusal([&] { net::buildMessage(m); }), message);
+        // The SMTP client refuses the same address in the envelope, before any command is sent.
+        SmtpServer server;
+        QVERIFY(server.started());
+        net::SmtpClient client(settingsFor(server));
+        QCOMPARE(refusal([&] { client.send(m.fromAddress, m.to, built); }), message);
+        QCOMPARE(server.messages().size(), 0);
     }
 
     void missingAttachmentIsRefused()
