@@ -58,6 +58,10 @@ QVariant colourNumber(const QVariant& v)
     return ok ? QVariant(n) : QVariant();
 }
 
+} // namespace
+
+// The picture of a button that opens a choice at a box's end: three dots, drawn here because the
+// platform's icon theme may have none.
 QIcon ellipsisIcon()
 {
     return drawnOnce(0, [&] {
@@ -72,8 +76,6 @@ QIcon ellipsisIcon()
         return QIcon(pm);
     });
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- DBColorComboBox
 

@@ -12,6 +12,9 @@
 namespace ui
 {
 
+// Three dots: the picture of a button at a box's end that opens a choice.
+QIcon ellipsisIcon();
+
 // Colour as a stored number (red in the low byte, green in the middle, blue in the high byte):
 // the 16 named colours of HTML 4, a custom colour of its own when the value is none of them, and a
 // last item that opens the colour dialog. An empty value shows a blank. On a text field the number

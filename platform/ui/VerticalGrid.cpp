@@ -1,14 +1,13 @@
 #include "VerticalGrid.h"
 
 #include "DataWidgets.h"
-#include "DrawnOnce.h"
+#include "ValueEditors.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -124,17 +123,7 @@ int VerticalGrid::addButtonRow(const QString& caption)
     auto* ellipsis = e->addAction(QIcon(), QLineEdit::TrailingPosition);
     ellipsis->setText(QStringLiteral("..."));
     ellipsis->setToolTip(QStringLiteral("..."));
-    // An ellipsis drawn here: the platform's icon theme may have none.
-    ellipsis->setIcon(drawnOnce(0, [] {
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setBrush(Qt::black);
-        p.setPen(Qt::NoPen);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(3.5 + i * 4.5, 11.5), 1.3, 1.3);
-        return QIcon(pm);
-    }));
+    ellipsis->setIcon(ellipsisIcon());
     const int row = addRow(Button, caption, e);
     connect(e, &QLineEdit::textChanged, this, [this, row] { Q_EMIT valueChanged(row); });
     connect(ellipsis, &QAction::triggered, this, [this, row] { Q_EMIT buttonClicked(row); });
