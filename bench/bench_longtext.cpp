@@ -49,7 +49,7 @@ void run(const QString& what, const QString& object, const QString& value, repor
     const double ms = bench::timeMs([&] { pages = report.prepare().pageCount(); }, 2);
     // The object as the report builds it: its font, its width, its gaps.
     item.rect = QRectF(0, 0, 600, 18);
-    const double bare = bench::timeMs([&] { reports::detail::contentHeight(item, item.rect.width()); }, 2);
+    const double bare = bench::timeMs([&] { reports::detail::TextLines lines(item); }, 2);
     bench::report(QStringLiteral("%1: %2 pages").arg(what).arg(pages), ms, bare);
 }
 

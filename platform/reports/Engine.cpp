@@ -643,8 +643,8 @@ private:
 
     // ------------------------------------------------------------ bands
 
-    // A text going on over pages: its lines, laid out once when it is first cut, and the first
-    // of them its item prints. Until it is placed, the item holds the whole text it was cut from.
+    // A text going on over pages: its lines, laid out once, and the first of them its item
+    // prints. Until it is placed, the item holds the whole text it was cut from.
     struct Flow {
         std::shared_ptr<const detail::TextLines> lines;
         int first = 0;
@@ -734,14 +734,17 @@ private:
                 }
             }
             double extra = 0;
+            Flow flow;
             if (o.stretch && (o.kind == ReportObject::Text || o.kind == ReportObject::RichText)) {
-                const double need = detail::contentHeight(it, o.rect.width());
+                // Laid out once: the lines give its height here and where a page cuts it.
+                flow.lines = std::make_shared<const detail::TextLines>(it);
+                const double need = flow.lines->height(0);
                 if (need > o.rect.height())
                     extra = need - o.rect.height();
                 it.rect.setHeight(o.rect.height() + extra);
             }
             grow.append(extra);
-            built.items.append(it);
+            built.add(it, flow);
         }
         QList<QRectF> design;
         for (const CObject& co : cb.objects)
@@ -823,8 +826,8 @@ private:
     }
 
     // Cuts a text item after the last whole line that fits in `height`; false when none fits or
-    // all do. Its lines are laid out when it is first cut; each page then prints what it cuts
-    // off them, so a text over many pages is laid out once.
+    // all do. Its lines are laid out once (when it is built if it stretches, else when first
+    // cut); each page then prints what it cuts off them.
     static bool splitText(PreparedItem& head, Flow& flow, PreparedItem& tail, Flow& tailFlow, double height)
     {
         if (!flow.lines)

@@ -124,13 +124,6 @@ QFont qtFont(const Font& f)
     return QFont(font, referenceDevice());
 }
 
-double contentHeight(const PreparedItem& item, double width)
-{
-    if (item.text.isEmpty())
-        return 0;
-    return layOut(item, width - 2 * item.gapX).height + 2 * item.gapY;
-}
-
 long long laidOutChars()
 {
     return laidOut;
@@ -167,6 +160,8 @@ int TextLines::fitting(int first, double height) const
 
 double TextLines::height(int first) const
 {
+    if (first >= count())
+        return 0;
     return tops_.back() - tops_[first] + 2 * gapY_;
 }
 

@@ -21,8 +21,6 @@ namespace reports::detail
 {
 
 QFont qtFont(const Font& font);
-// Height of the item's text (or rich-text paragraphs) laid out in `width` units, gaps included.
-double contentHeight(const PreparedItem& item, double width);
 // Characters laid out in lines so far, all reports together: what laying texts out costs.
 long long laidOutChars();
 // The lines of an item's text (or rich-text paragraphs) laid out once in its rectangle's width,
@@ -39,7 +37,7 @@ public:
     int paragraphStart(int paragraph) const { return paragraphStarts_[paragraph]; }
     // How many lines from `first` on fit within `height` units, gaps included.
     int fitting(int first, double height) const;
-    // Height of the lines from `first` to the last, gaps included.
+    // Height of the lines from `first` to the last, gaps included; 0 when none is left.
     double height(int first) const;
 
 private:

@@ -556,7 +556,7 @@ void TestReports::longTextLaidOutOnce()
     const long long laid = detail::laidOutChars() - before;
     QVERIFY2(p.pageCount() >= 15, qPrintable(QString::number(p.pageCount())));
     const qsizetype length = richtext::plainText(value).size();
-    QVERIFY2(laid <= 4 * length, qPrintable(QStringLiteral("%1 characters laid out for %2").arg(laid).arg(length)));
+    QVERIFY2(laid <= 2 * length, qPrintable(QStringLiteral("%1 characters laid out for %2").arg(laid).arg(length)));
 
     QTemporaryDir dir;
     static const QRegularExpression token(QStringLiteral(R"(\b[Lw]\d{4}(-\d\d)?\b)"));
