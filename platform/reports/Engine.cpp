@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -642,9 +643,25 @@ private:
 
     // ------------------------------------------------------------ bands
 
+    // A text going on over pages: its lines, laid out once, and the first of them its item
+    // prints. Until it is placed, the item holds the whole text it was cut from.
+    struct Flow {
+        std::shared_ptr<const detail::TextLines> lines;
+        int first = 0;
+    };
+
     struct Built {
         QList<PreparedItem> items;
+        QList<Flow> flows; // by item, none past its end
         double height = 0;
+
+        Flow flow(qsizetype i) const { return flows.value(i); }
+        void add(const PreparedItem& it, const Flow& flow)
+        {
+            flows.resize(items.size());
+            items.append(it);
+            flows.append(flow);
+        }
     };
 
     // Moves each item down by what the items above it (sharing some of its width) grew, as they
@@ -717,14 +734,17 @@ private:
                 }
             }
             double extra = 0;
+            Flow flow;
             if (o.stretch && (o.kind == ReportObject::Text || o.kind == ReportObject::RichText)) {
-                const double need = detail::contentHeight(it, o.rect.width());
+                // Laid out once: the lines give its height here and where a page cuts it.
+                flow.lines = std::make_shared<const detail::TextLines>(it);
+                const double need = flow.lines->height(0);
                 if (need > o.rect.height())
                     extra = need - o.rect.height();
                 it.rect.setHeight(o.rect.height() + extra);
             }
             grow.append(extra);
-            built.items.append(it);
+            built.add(it, flow);
         }
         QList<QRectF> design;
         for (const CObject& co : cb.objects)
@@ -749,7 +769,11 @@ private:
     void place(Built& built, double y)
     {
         const double left = page_->leftMargin * unitsPerMm;
-        for (PreparedItem& it : built.items) {
+        for (qsizetype i = 0; i < built.items.size(); ++i) {
+            PreparedItem& it = built.items[i];
+            const Flow flow = built.flow(i);
+            if (flow.lines && flow.first > 0)
+                keepLines(it, *flow.lines, flow.first, flow.lines->count());
             it.rect.translate(left, y);
             cur().items.append(std::move(it));
         }
@@ -761,64 +785,75 @@ private:
         return k == Band::MasterData || k == Band::GroupHeader || k == Band::GroupFooter || k == Band::ReportSummary;
     }
 
-    // Moves what follows character `at` of the rich text's plain text into `tail`. A paragraph
-    // cut in two goes on in the tail with its alignment; a cut at a paragraph's end leaves the
-    // break out of both.
-    static void splitRich(richtext::RichText& head, int at, richtext::RichText& tail)
+    // Keeps the characters [from, to) of a paragraph's runs, each run with its style.
+    static void cutRuns(richtext::Paragraph& par, int from, int to)
     {
-        tail.paragraphs.clear();
-        int start = 0;
-        for (qsizetype p = 0; p < head.paragraphs.size(); ++p) {
-            richtext::Paragraph& par = head.paragraphs[p];
-            const int length = int(par.text().size());
-            if (at > start + length) {
-                start += length + 1;
-                continue;
-            }
-            richtext::Paragraph rest { par.alignment, {} };
-            int runStart = start;
-            QVector<richtext::Run> kept;
-            for (const richtext::Run& run : par.runs) {
-                const int cut = std::clamp(at - runStart, 0, int(run.text.size()));
-                if (cut > 0)
-                    kept.append({ run.text.left(cut), run.style });
-                if (cut < run.text.size())
-                    rest.runs.append({ run.text.mid(cut), run.style });
-                runStart += int(run.text.size());
-            }
-            par.runs = kept;
-            // A line break that ended the head does not open the tail.
-            if (!rest.runs.isEmpty() && rest.runs.first().text.startsWith(QChar::LineSeparator))
-                rest.runs.first().text.remove(0, 1);
-            if (at < start + length)
-                tail.paragraphs.append(rest);
-            tail.paragraphs.append(head.paragraphs.mid(p + 1));
-            head.paragraphs.resize(p + 1);
-            return;
+        QVector<richtext::Run> kept;
+        int at = 0;
+        for (const richtext::Run& run : par.runs) {
+            const int size = int(run.text.size());
+            const int a = std::clamp(from - at, 0, size);
+            const int b = std::clamp(to - at, 0, size);
+            if (b > a)
+                kept.append({ run.text.mid(a, b - a), run.style });
+            at += size;
         }
+        par.runs = kept;
     }
 
-    // Splits a text item at the last whole line that fits in `height`; false when none fits.
-    static bool splitText(PreparedItem& head, PreparedItem& tail, double height)
+    // Keeps lines [first, last) of the whole text an item holds. A rich paragraph cut in two
+    // keeps its alignment in both parts.
+    static void keepLines(PreparedItem& it, const detail::TextLines& lines, int first, int last)
     {
-        const int chars = detail::fittingChars(head, height);
-        if (chars <= 0 || chars >= head.text.size())
-            return false;
-        tail = head;
-        if (head.kind == PreparedItem::RichText) {
-            splitRich(head.rich, chars, tail.rich);
-            head.text = head.rich.plainText();
-            tail.text = tail.rich.plainText();
-        } else {
-            tail.text = head.text.mid(chars);
-            head.text.truncate(chars);
-            // The line break that ended the head does not open the tail.
-            if (tail.text.startsWith(QLatin1Char('\n')))
-                tail.text.remove(0, 1);
+        if (first >= last) {
+            it.text.clear();
+            it.rich.paragraphs.clear();
+            return;
         }
+        const int from = lines.start(first);
+        const int to = lines.end(last - 1);
+        if (it.kind != PreparedItem::RichText) {
+            it.text = it.text.mid(from, to - from);
+            return;
+        }
+        const int p0 = lines.paragraph(first);
+        const int p1 = lines.paragraph(last - 1);
+        QVector<richtext::Paragraph> kept = it.rich.paragraphs.mid(p0, p1 - p0 + 1);
+        cutRuns(kept.last(), 0, to - lines.paragraphStart(p1));
+        cutRuns(kept.first(), from - lines.paragraphStart(p0), std::numeric_limits<int>::max());
+        it.rich.paragraphs = kept;
+        it.text = it.rich.plainText();
+    }
+
+    // Cuts a text item after the last whole line that fits in `height`; false when none fits or
+    // all do. Its lines are laid out once (when it is built if it stretches, else when first
+    // cut); each page then prints what it cuts off them.
+    static bool splitText(PreparedItem& head, Flow& flow, PreparedItem& tail, Flow& tailFlow, double height)
+    {
+        if (!flow.lines)
+            flow = { std::make_shared<const detail::TextLines>(head), 0 };
+        const detail::TextLines& lines = *flow.lines;
+        const int first = flow.first;
+        const int fit = lines.fitting(first, height);
+        const int cut = fit > 0 ? lines.end(first + fit - 1) : 0;
+        if (fit <= 0 || cut <= lines.start(first) || cut >= head.text.size())
+            return false;
+        int next = first + fit;
+        // The line break that ended the head does not open the tail.
+        const int p = next < lines.count() ? lines.paragraph(next) : -1;
+        if (p >= 0 && p == lines.paragraph(next - 1)
+            && (head.kind == PreparedItem::RichText
+                    ? head.rich.paragraphs[p].text().at(cut - lines.paragraphStart(p)) == QChar::LineSeparator
+                    : head.text.at(cut) == QLatin1Char('\n')))
+            ++next;
+        tail = head;
+        tailFlow = { flow.lines, next };
+        keepLines(head, lines, first, first + fit);
+        flow = {};
         head.rect.setHeight(height);
         tail.rect.moveTop(0);
-        tail.rect.setHeight(detail::contentHeight(tail, tail.rect.width()));
+        const bool rest = next < lines.count() && lines.start(next) < tail.text.size();
+        tail.rect.setHeight(rest ? lines.height(next) : 0);
         return true;
     }
 
@@ -828,33 +863,36 @@ private:
     // page it ends further down than the band had it, and what was below it moves down as far.
     static Built splitBuilt(Built& built, double room)
     {
-        Built rest;
-        QList<PreparedItem> kept;
+        Built kept, rest;
         QList<QRectF> placed; // the items of the rest as they stood in the whole band, from `room`
         QList<double> grow; // how much further down each of them ends now
-        for (PreparedItem& it : built.items) {
+        for (qsizetype i = 0; i < built.items.size(); ++i) {
+            PreparedItem& it = built.items[i];
+            Flow flow = built.flow(i);
             if (it.rect.bottom() <= room + 0.01) {
-                kept << it;
+                kept.add(it, flow);
                 continue;
             }
             const QRectF whole = it.rect.translated(0, -room);
             PreparedItem tail;
+            Flow tailFlow;
             const bool text = it.kind == PreparedItem::Text || it.kind == PreparedItem::RichText;
             if (it.rect.top() >= room - 0.01) {
                 it.rect = whole;
-                rest.items << it;
-            } else if (text && it.wordWrap && splitText(it, tail, room - it.rect.top())) {
-                kept << it;
-                rest.items << tail;
+                rest.add(it, flow);
+            } else if (text && it.wordWrap && splitText(it, flow, tail, tailFlow, room - it.rect.top())) {
+                kept.add(it, flow);
+                rest.add(tail, tailFlow);
             } else {
                 it.rect.moveTop(0);
-                rest.items << it;
+                rest.add(it, flow);
             }
             placed << whole;
             grow << rest.items.last().rect.bottom() - whole.bottom();
         }
         pushDown(rest.items, placed, grow);
-        built.items = kept;
+        built.items = kept.items;
+        built.flows = kept.flows;
         rest.height = std::max(0.0, built.height - room);
         for (const PreparedItem& it : rest.items)
             rest.height = std::max(rest.height, it.rect.bottom());

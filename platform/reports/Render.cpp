@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace reports::detail
@@ -14,6 +16,8 @@ namespace reports::detail
 
 namespace
 {
+
+std::atomic<long long> laidOut { 0 };
 
 const QPaintDevice* referenceDevice()
 {
@@ -62,6 +66,7 @@ void addBlock(Laid& laid, const PreparedItem& item, QString text, Qt::Alignment 
     layout->setTextOption(option);
     layout->setFormats(formats);
     layout->beginLayout();
+    laidOut += text.size();
     const double w = std::max(1.0, width);
     for (;;) {
         QTextLine line = layout->createLine();
@@ -119,29 +124,45 @@ QFont qtFont(const Font& f)
     return QFont(font, referenceDevice());
 }
 
-double contentHeight(const PreparedItem& item, double width)
+long long laidOutChars()
 {
-    if (item.text.isEmpty())
-        return 0;
-    return layOut(item, width - 2 * item.gapX).height + 2 * item.gapY;
+    return laidOut;
 }
 
-int fittingChars(const PreparedItem& item, double height)
+TextLines::TextLines(const PreparedItem& item)
+    : gapY_(item.gapY)
 {
+    tops_.push_back(0);
     if (item.text.isEmpty())
-        return 0;
+        return;
     const Laid laid = layOut(item, item.rect.width() - 2 * item.gapX);
-    int chars = 0;
+    paragraphStarts_ = laid.starts;
     for (std::size_t b = 0; b < laid.blocks.size(); ++b) {
         const QTextLayout& layout = *laid.blocks[b];
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);
-            if (line.y() + line.height() > height - 2 * item.gapY + 0.01)
-                return chars;
-            chars = laid.starts[b] + line.textStart() + line.textLength();
+            const int start = laid.starts[b] + line.textStart();
+            lines_.push_back({ start, start + line.textLength(), int(b) });
+            tops_.push_back(tops_.back() + line.height());
         }
     }
-    return chars;
+}
+
+int TextLines::fitting(int first, double height) const
+{
+    // Line heights are whole 64ths, so these differences are what a layout of the lines from
+    // `first` on would sum.
+    const double room = height - 2 * gapY_ + 0.01;
+    const auto over = std::upper_bound(
+        tops_.begin() + first + 1, tops_.end(), room, [&](double r, double top) { return r < top - tops_[first]; });
+    return int(over - tops_.begin()) - 1 - first;
+}
+
+double TextLines::height(int first) const
+{
+    if (first >= count())
+        return 0;
+    return tops_.back() - tops_[first] + 2 * gapY_;
 }
 
 struct TextFit::Kept {

@@ -7,6 +7,7 @@
 #include "TestDb.h"
 #include "db/Query.h"
 #include "reports/Preview.h"
+#include "reports/Render.h"
 #include "reports/Report.h"
 #include "ui/PrintPreview.h"
 
@@ -151,6 +152,8 @@ private Q_SLOTS:
     void pageBreaksRepeatHeaderAndFooter();
     void stretchedTextPushesObjectsBelow();
     void longTextGoesOnOverPages();
+    void longTextLaidOutOnce_data();
+    void longTextLaidOutOnce();
     void queryDataSetsLeaveTheCursorAlone();
     void pdfReadsBack();
     void previewNavigatesAndExports();
@@ -502,6 +505,65 @@ void TestReports::longTextGoesOnOverPages()
     QVERIFY2(all.startsWith(words.join(' ') + QStringLiteral(" negrito ") + words.mid(0, 1500).join(' ')),
         qPrintable(all.left(200)));
     QVERIFY(all.endsWith(QStringLiteral("p1500 fim")));
+}
+
+void TestReports::longTextLaidOutOnce_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("tokens");
+    // 600 numbered lines, every fifth wrapping over several lines of numbered words, some
+    // followed by a blank line: about 20 pages.
+    QStringList tokens, plain, rtf;
+    for (int i = 1; i <= 600; ++i) {
+        QStringList line { QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')) };
+        if (i % 5 == 0)
+            for (int w = 1; w <= 30; ++w)
+                line << QStringLiteral("w%1-%2").arg(i, 4, 10, QLatin1Char('0')).arg(w, 2, 10, QLatin1Char('0'));
+        tokens << line;
+        plain << line.join(' ') + (i % 7 ? "" : "\n");
+        // Bold runs, a line break inside a paragraph and every other paragraph centred.
+        QStringList styled = line;
+        if (styled.size() > 3) {
+            styled[2] = "{\\b " + styled[2] + "}";
+            styled[3] = "\\line " + styled[3];
+        }
+        rtf << (i % 2 ? QStringLiteral("\\pard\\ql ") : QStringLiteral("\\pard\\qc ")) + styled.join(' ');
+    }
+    const QString stretch = R"(DataSetName="ds" DataField="T" StretchMode="smActualHeight")";
+    QTest::newRow("plain text") << memo("Longo", 0, {}, stretch) << plain.join('\n') << tokens;
+    QTest::newRow("rich text")
+        << QStringLiteral(R"(<TfrxRichView Name="Rico" Left="0" Top="0" Width="600" Height="18" %1/>)").arg(stretch)
+        << QStringLiteral("{\\rtf1\\ansi ") + rtf.join(QStringLiteral("\\par\n")) + "\\par}" << tokens;
+}
+
+// A text over many pages is laid out about once, not again on each page for what is left of
+// it, and prints every line once, in order.
+void TestReports::longTextLaidOutOnce()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, value);
+    QFETCH(QStringList, tokens);
+    auto ds = std::make_shared<TableDataSet>(QStringList { "T" });
+    ds->addRow({ value });
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 20, object, R"(DataSetName="ds" Stretched="True")")
+                      + band("TfrxPageFooter", "PageFooter1", 100, 20, memo("Pag", 0, "página [Page]"))),
+        QStringLiteral("longo.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const long long before = detail::laidOutChars();
+    const PreparedReport p = r.prepare();
+    const long long laid = detail::laidOutChars() - before;
+    QVERIFY2(p.pageCount() >= 15, qPrintable(QString::number(p.pageCount())));
+    const qsizetype length = richtext::plainText(value).size();
+    QVERIFY2(laid <= 2 * length, qPrintable(QStringLiteral("%1 characters laid out for %2").arg(laid).arg(length)));
+
+    QTemporaryDir dir;
+    static const QRegularExpression token(QStringLiteral(R"(\b[Lw]\d{4}(-\d\d)?\b)"));
+    QStringList printed;
+    for (const QRegularExpressionMatch& t : token.globalMatch(testing::pdfText(exported(p, dir))))
+        printed << t.captured();
+    QCOMPARE(printed, tokens);
 }
 
 void TestReports::queryDataSetsLeaveTheCursorAlone()
