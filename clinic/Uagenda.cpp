@@ -637,7 +637,7 @@ void TFagenda::cxButton3Click()
     ui::showModal(*dlg);
     dlg.reset();
     if (a->isEditing())
-        a->cancel();
+        Fcrm->cancelBooking();
 }
 
 // The booking's own patient becomes the current one of the patient list, found by number also
@@ -683,11 +683,11 @@ void TFagenda::cxScheduler1EventSelectionChanged(const QVariant& id)
         ui::showModal(*dlg);
         dlg.reset();
         if (a->isEditing())
-            a->cancel();
+            Fcrm->cancelBooking();
     } catch (...) {
         // Whatever fails while a booking is opened ends the step quietly.
         if (a->isEditing())
-            a->cancel();
+            Fcrm->cancelBooking();
     }
 }
 

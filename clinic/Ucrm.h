@@ -89,6 +89,9 @@ public:
     void QagendaBeforeWrite(db::Work& work);
     void QagendaAfterPost();
     void QagendaAfterScroll();
+    // Cancels the booking being entered or changed: the patient list stays on its patient, not
+    // on the booking's row the cursor lands on.
+    void cancelBooking();
     void Qagendamentos_anuladosBeforePost();
     void connectAgendaEvents(); // attaches the booking rules to Qagenda and Qagendamentos_anulados
 

@@ -241,7 +241,7 @@ void TFcrm::QagendaBeforePost()
         sameProfessional << Qgeral->valueAt(r, idColumn);
     if (overlapConflict(sameProfessional, ownId) && specialty.multiItem != 1) {
         if (!dlg)
-            a.cancel();
+            cancelBooking();
         refuse(QStringLiteral("Atenção já se encontra uma marcação para este intervalo de datas!!"));
     }
 
@@ -260,7 +260,7 @@ void TFcrm::QagendaBeforePost()
             ++simultaneous;
     if (simultaneous >= Fpai->Qregisto->field(QStringLiteral("NUM_MAX_MARCACOES")).asInteger()) {
         if (!dlg)
-            a.cancel();
+            cancelBooking();
         refuse(QStringLiteral("Atenção atingiu o número máximo de marcações em simultâneo!!"));
     }
 
@@ -436,7 +436,7 @@ void TFcrm::QagendaBeforeWrite(db::Work& w)
     throw db::Refusal([this, refusal, dialogOpen] {
         pendingSms = {};
         if (!dialogOpen)
-            Qagenda->cancel();
+            cancelBooking();
         ui::Dialogs::warning(refusal);
     });
 }
@@ -523,6 +523,12 @@ void TFcrm::QagendaAfterScroll()
     if (p.isNull() || sameValue(Qcrm->field(QStringLiteral("NUM_PACIENTE")).value(), p))
         return;
     Qcrm->locate(QStringLiteral("NUM_PACIENTE"), p);
+}
+
+void TFcrm::cancelBooking()
+{
+    AgendaFollowingHeld held;
+    Qagenda->cancel();
 }
 
 void TFcrm::Qagendamentos_anuladosBeforePost()

@@ -620,15 +620,11 @@ void TFmarcacao::cxButton5Click()
 {
     if (!editing())
         return;
-    // Keeps the after-post relocation of the bookings from moving the patient list.
-    sincroniza_agenda = 0;
-    try {
+    {
+        // Keeps the after-post relocation of the bookings from moving the patient list.
+        AgendaFollowingHeld held;
         bookings()->post();
-    } catch (...) {
-        sincroniza_agenda = 1;
-        throw;
     }
-    sincroniza_agenda = 1;
     accept();
 }
 
@@ -636,7 +632,7 @@ void TFmarcacao::cxButton4Click()
 {
     if (!editing())
         return;
-    bookings()->cancel();
+    Fcrm->cancelBooking();
     reject();
 }
 
@@ -669,7 +665,7 @@ bool TFmarcacao::FormClose()
     if (ui::Dialogs::askYesNo(ui::BoxKind::Information, QStringLiteral("Deseja guardar este registo?")))
         bookings()->post();
     else
-        bookings()->cancel();
+        Fcrm->cancelBooking();
     return true;
 }
 
@@ -721,7 +717,7 @@ void runDialog(TFmarcacao& dlg)
 {
     ui::showModal(dlg);
     if (bookings()->isEditing())
-        bookings()->cancel();
+        Fcrm->cancelBooking();
 }
 } // namespace
 

@@ -35,6 +35,24 @@ extern QString nome_utilizador;
 extern int sincroniza_agenda;
 extern int modo_remoto;
 
+// Holds sincroniza_agenda at 0 for its scope and puts the earlier value back, also when an
+// exception passes: the bookings cursor may move meanwhile without moving the patient list.
+class AgendaFollowingHeld
+{
+public:
+    AgendaFollowingHeld()
+        : saved_(sincroniza_agenda)
+    {
+        sincroniza_agenda = 0;
+    }
+    ~AgendaFollowingHeld() { sincroniza_agenda = saved_; }
+    AgendaFollowingHeld(const AgendaFollowingHeld&) = delete;
+    AgendaFollowingHeld& operator=(const AgendaFollowingHeld&) = delete;
+
+private:
+    int saved_;
+};
+
 // How the main window reaches the windows that other units build: the menu items and the login's
 // last step call these. A unit fills its hooks once, e.g. from a static initialiser in its .cpp
 // (the program links every unit whole). An empty hook leaves its item doing nothing.

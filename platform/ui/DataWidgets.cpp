@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 namespace ui
 {
@@ -173,6 +174,18 @@ namespace
 {
 
 using db::isNull;
+
+// The editor whose user's value is being written, while it is.
+const DataControl* userWriter = nullptr;
+
+struct UserWriting {
+    explicit UserWriting(const DataControl* c)
+        : outer(std::exchange(userWriter, c))
+    {
+    }
+    ~UserWriting() { userWriter = outer; }
+    const DataControl* outer;
+};
 
 struct Counter {
     explicit Counter(int& n)
@@ -338,8 +351,14 @@ void DataControl::setDataBinding(db::DataSource* ds, const QString& fieldName)
     links_ << QObject::connect(ds, &db::DataSource::fieldChanged, self_, [this](int column) {
         if (writing_)
             return;
-        if (db::Field* f = field(); f && f->index() == column)
-            refresh();
+        db::Field* f = field();
+        if (!f || f->index() != column)
+            return;
+        // Another editor of the same field (the time beside a date) leaves refused text as it
+        // is: still to be put right, and the save refuses it again.
+        if (typingRefused() && userWriter && userWriter->field() == f)
+            return;
+        refresh();
     });
     links_ << QObject::connect(ds, &db::DataSource::datasetChanged, self_, [this] {
         unhookDataset();
@@ -419,6 +438,7 @@ void DataControl::refresh()
     if (!ds_)
         return;
     Counter c(refreshing_);
+    refusedTyping_ = false; // the text shown is the field's again
     showValue(field());
 }
 
@@ -468,10 +488,15 @@ bool DataControl::userWrite(const QVariant& v)
         return false;
     }
     writing_ = true;
-    const bool ok = guarded([&] { f->setValue(v); });
+    const bool ok = guarded([&] {
+        UserWriting w(this);
+        f->setValue(v);
+    });
     writing_ = false;
     if (!ok)
         refresh();
+    else
+        refusedTyping_ = false; // the user's value is the field's now
     return ok;
 }
 

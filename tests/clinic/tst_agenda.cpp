@@ -5,6 +5,7 @@
 #include "PictureKeys.h"
 #include "ProgramMain.h"
 #include "Ubrowser.h"
+#include "Upaciente.h"
 #include "net/SmsGateway.h"
 #include "scheduler/DateNavigator.h"
 #include "ui/Styles.h"
@@ -414,6 +415,93 @@ private Q_SLOTS:
         QVERIFY(modal.shownNames().isEmpty());
         QVERIFY(!ui::findWindow(QStringLiteral("Fmarcacao")));
         QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+    }
+
+    // A new booking from the patient card or from the agenda, given up however the user gives it
+    // up: the patient list and the card stay on their patient, not on the patient of the booking
+    // the bookings cursor lands on. Saved, it is that patient's. Afterwards the patient list
+    // follows an opened booking's patient again.
+    void newBookingGivenUpKeepsThePatient_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("how");
+        for (const char* from : { "card", "agenda" })
+            for (const char* how : { "Cancelar", "close, No", "Esc, No", "Guardar" })
+                QTest::addRow("%s, %s", from, how) << QString::fromLatin1(from) << QString::fromLatin1(how);
+    }
+    void newBookingGivenUpKeepsThePatient()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, how);
+        using bookingtest::Clinic;
+        clinic.start();
+        const int joaos = clinic.addBooking(
+            QStringLiteral("Rui D'Almeida"), at("09:00"), at("10:00"), Clinic::pilates, Clinic::joao);
+        const int pedros = clinic.addBooking(
+            QStringLiteral("Rui D'Almeida"), at("15:00"), at("16:00"), Clinic::pilates, Clinic::pedro);
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = from == "agenda" ? clinic.openAgenda() : nullptr;
+        clinic.choosePatient(Clinic::maria);
+
+        const auto inDialog = [&](QDialog& d) {
+            auto& m = static_cast<TFmarcacao&>(d);
+            activate(&m);
+            if (how == "Cancelar") {
+                click(m.cxButton4);
+            } else if (how == "close, No") {
+                boxes.expect(BoxKind::Information, QStringLiteral("Deseja guardar este registo?"), false);
+                m.close();
+            } else if (how == "Esc, No") {
+                boxes.expect(BoxKind::Information, QStringLiteral("Deseja guardar este registo?"), false);
+                m.cxDBTextEdit3->setFocus();
+                QTest::keyClick(m.cxDBTextEdit3, Qt::Key_Escape);
+            } else {
+                bookingtest::Entry e;
+                e.start = at("11:00");
+                e.end = at("12:00");
+                e.especialidade = QStringLiteral("Pilates");
+                bookingtest::fill(m, e);
+                click(m.cxButton5);
+            }
+            return m.result();
+        };
+        QString cardShows;
+        if (agenda) {
+            modal.push(inDialog);
+            click(agenda->cxButton3);
+        } else {
+            modal.push([&](QDialog& d) {
+                auto& card = static_cast<clinic::TFpaciente&>(d);
+                activate(&card);
+                modal.push(inDialog);
+                click(card.cxButton10);
+                cardShows = card.cxnum_paciente->text() + QLatin1Char(' ') + card.cxDBTextEdit1->text();
+                card.close();
+                return card.result();
+            });
+            Fcrm->cxGrid1DBTableView1DblClick();
+            QCOMPARE(cardShows, QStringLiteral("2 Maria Lopes"));
+        }
+        QVERIFY(modal.empty());
+        QVERIFY(boxes.allAnswered());
+        QVERIFY(!ui::findWindow(QStringLiteral("Fmarcacao")));
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), int(Clinic::maria));
+        QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+        const bool saved = how == "Guardar";
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda where num_paciente = ?"), { Clinic::maria }),
+            saved ? 1 : 0);
+        // The bookings cursor is on the saved booking, or on Pedro's, where a cancelled one leaves it.
+        if (saved)
+            QCOMPARE(Fcrm->Qagenda->field("NUM_PACIENTE").asInteger(), int(Clinic::maria));
+        else
+            QCOMPARE(Fcrm->Qagenda->field("ID").asInteger(), pedros);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), saved ? 3 : 2);
+
+        // Moving to João's booking moves the patient list to João.
+        QVERIFY(Fcrm->Qagenda->locate(QStringLiteral("ID"), joaos));
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), int(Clinic::joao));
+        QCOMPARE(boxes.shown().size(), how.endsWith("No") ? 1 : 0);
     }
 
     // Clicking a booking opens it, browsing, with its own patient; an empty cell opens nothing.

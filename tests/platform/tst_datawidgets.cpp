@@ -474,54 +474,78 @@ private Q_SLOTS:
 
     // Text that is no number, date or time is refused with a warning that names the field by the
     // caption the window shows beside it; the text stays as typed and the focus stays in the
-    // editor (Tab does not take it on), for the user to put it right.
+    // editor (Tab does not take it on), for the user to put it right. A date and a time on one
+    // timestamp: the refused part keeps its text when the other part is then typed, and the save
+    // refuses it again.
     void refusedTextKeepsItsField_data()
     {
         QTest::addColumn<QString>("editor");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("warning");
+        QTest::addColumn<QString>("other"); // typed afterwards into the other part of the pair
         QTest::newRow("date") << "date"
                               << "31/02/2020"
-                              << "O valor de «Data Nascimento» ('31/02/2020') não é uma data válida.";
+                              << "O valor de «Data Nascimento» ('31/02/2020') não é uma data válida." << QString();
         QTest::newRow("date, unbound") << "free date"
                                        << "ontem"
-                                       << "O valor de «Desde» ('ontem') não é uma data válida.";
+                                       << "O valor de «Desde» ('ontem') não é uma data válida." << QString();
         QTest::newRow("time, unbound") << "time"
                                        << "25:00"
-                                       << "O valor de «Hora» ('25:00') não é uma hora válida.";
+                                       << "O valor de «Hora» ('25:00') não é uma hora válida." << QString();
         QTest::newRow("decimal") << "number"
                                  << "abc"
-                                 << "O valor de «Valor» ('abc') não é um número válido.";
+                                 << "O valor de «Valor» ('abc') não é um número válido." << QString();
         QTest::newRow("whole number") << "integer"
                                       << "1e5"
-                                      << "O valor de «Grupo» ('1e5') não é um número inteiro válido.";
+                                      << "O valor de «Grupo» ('1e5') não é um número inteiro válido." << QString();
         QTest::newRow("number, unbound") << "free number"
                                          << "1,2,3"
-                                         << "O valor de «Quantia» ('1,2,3') não é um número válido.";
-        QTest::newRow("whole number in a line editor") << "edit"
-                                                       << "x1"
-                                                       << "O valor de «Grupo» ('x1') não é um número válido.";
+                                         << "O valor de «Quantia» ('1,2,3') não é um número válido." << QString();
+        QTest::newRow("whole number in a line editor")
+            << "edit"
+            << "x1"
+            << "O valor de «Grupo» ('x1') não é um número válido." << QString();
         QTest::newRow("spin edit") << "spin"
                                    << "dez"
-                                   << "O valor de «Grupo» ('dez') não é um número válido.";
+                                   << "O valor de «Grupo» ('dez') não é um número válido." << QString();
         QTest::newRow("time beside its date") << "pair time"
                                               << "9:75"
-                                              << "O valor de «Início» ('9:75') não é uma hora válida.";
+                                              << "O valor de «Início» ('9:75') não é uma hora válida." << QString();
         QTest::newRow("date in a vertical grid's row")
             << "grid date"
             << "32/01/2020"
-            << "O valor de «Data de Início» ('32/01/2020') não é uma data válida.";
+            << "O valor de «Data de Início» ('32/01/2020') não é uma data válida." << QString();
+        QTest::newRow("date of a timestamp, then its time")
+            << "timestamp date"
+            << "31/02/2020"
+            << "O valor de «Início» ('31/02/2020') não é uma data válida."
+            << "14:15";
+        QTest::newRow("time of a timestamp, then its date") << "timestamp time"
+                                                            << "9:75"
+                                                            << "O valor de «Início» ('9:75') não é uma hora válida."
+                                                            << "07/05/2024";
     }
     void refusedTextKeepsItsField()
     {
         QFETCH(QString, editor);
         QFETCH(QString, typed);
         QFETCH(QString, warning);
+        QFETCH(QString, other);
         auto q = patients();
         db::DataSource ds(q.get());
+        // A booking starting 06/05/2024 09:30, being edited, for the date and time of one timestamp.
+        const QDateTime stored(QDate(2024, 5, 6), QTime(9, 30));
+        conn->execute(
+            QStringLiteral("insert into agenda (id, titulo, datahora_inicio) values (0, 'x', ?)"), { stored });
+        db::Query bookings(conn.get());
+        bookings.sql().add(QStringLiteral("select * from agenda"));
+        bookings.open();
+        bookings.edit();
+        db::DataSource bookingDs(&bookings);
         QWidget form;
         auto* layout = new QGridLayout(&form);
         QWidget* e = nullptr;
+        QWidget* otherPart = nullptr;
         auto put = [&](const QString& caption, QWidget* w, const char* field = nullptr) {
             layout->addWidget(new QLabel(caption, &form), 0, 0);
             layout->addWidget(w, 0, 1);
@@ -553,6 +577,18 @@ private Q_SLOTS:
             line->addWidget(time);
             put(QStringLiteral("Início"), pair);
             e = time;
+        } else if (editor.startsWith("timestamp")) {
+            auto* pair = new QWidget(&form);
+            auto* line = new QHBoxLayout(pair);
+            auto* date = new ui::DBDateEdit(pair);
+            auto* time = new ui::DBTimeEdit(pair);
+            date->setDataBinding(&bookingDs, QStringLiteral("DATAHORA_INICIO"));
+            time->setDataBinding(&bookingDs, QStringLiteral("DATAHORA_INICIO"));
+            line->addWidget(date);
+            line->addWidget(time);
+            put(QStringLiteral("Início"), pair);
+            e = editor == "timestamp date" ? static_cast<QWidget*>(date) : time;
+            otherPart = editor == "timestamp date" ? static_cast<QWidget*>(time) : date;
         } else {
             auto* rows = new ui::VerticalGrid(&form);
             layout->addWidget(rows, 0, 0, 1, 2);
@@ -569,6 +605,19 @@ private Q_SLOTS:
         QVERIFY(script->allAnswered());
         QCOMPARE(e->property("text").toString(), typed);
         QCOMPARE(QApplication::focusWidget(), e);
+        if (other.isEmpty())
+            return;
+        otherPart->setFocus(Qt::MouseFocusReason);
+        selectAllAndType(otherPart, other);
+        QTest::keyClick(otherPart, Qt::Key_Tab);
+        QCOMPARE(otherPart->property("text").toString(), other);
+        QCOMPARE(e->property("text").toString(), typed);
+        script->expect(BoxKind::Warning, warning);
+        QVERIFY(!ui::guarded([&] { bookings.post(); }));
+        QVERIFY(script->allAnswered());
+        QCOMPARE(bookings.state(), db::Query::Edit);
+        QCOMPARE(QApplication::focusWidget(), e);
+        QCOMPARE(conn->scalar(QStringLiteral("select datahora_inicio from agenda")).toDateTime(), stored);
     }
 
     void calendarPickWritesDate()
