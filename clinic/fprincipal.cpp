@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 
 // The pictures live in the clinic_units library; make sure they are registered.
@@ -591,6 +592,36 @@ bool TFpai::eventFilter(QObject* watched, QEvent* e)
 
 // --- windows ---------------------------------------------------------------------------------
 
+namespace
+{
+
+const char* const maximisedWhenMinimised = "maximisedWhenMinimised";
+
+// An MDI frame forgets, once minimised, that it was maximised: restored, it would take the size
+// it had before. This notes it on the frame as it is minimised.
+class NoteMaximisedWhenMinimised : public QObject
+{
+public:
+    explicit NoteMaximisedWhenMinimised(QMdiSubWindow* sub)
+        : QObject(sub)
+    {
+        sub->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange) {
+            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+            if (static_cast<QWidget*>(watched)->isMinimized() && !(before & Qt::WindowMinimized))
+                watched->setProperty(maximisedWhenMinimised, bool(before & Qt::WindowMaximized));
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 void TFpai::showChild(QWidget* w)
 {
     if (!w)
@@ -600,6 +631,7 @@ void TFpai::showChild(QWidget* w)
         const bool maximised = w->windowState() & Qt::WindowMaximized;
         sub = mdi_->addSubWindow(w);
         sub->setAttribute(Qt::WA_DeleteOnClose);
+        new NoteMaximisedWhenMinimised(sub);
         sub->setWindowTitle(w->windowTitle());
         sub->setWindowIcon(w->windowIcon().isNull() ? windowIcon() : w->windowIcon());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
@@ -614,6 +646,12 @@ void TFpai::showChild(QWidget* w)
             sub->showMaximized();
         else
             sub->show();
+    } else if (sub->isMinimized()) {
+        // A window that closing only minimised comes back as it was: maximised, or at its size.
+        if (sub->property(maximisedWhenMinimised).toBool())
+            sub->showMaximized();
+        else
+            sub->showNormal();
     } else {
         sub->show();
     }
@@ -673,11 +711,6 @@ void TFpai::Barra_menusItemClick(int tag)
             // A window still at work (a campaign being sent) is brought forward, not destroyed.
             if (old->property("busy").toBool()) {
                 showChild(old);
-                if (auto* sub = qobject_cast<QMdiSubWindow*>(old->parentWidget())) {
-                    if (sub->isMinimized())
-                        sub->showMaximized();
-                    mdi_->setActiveSubWindow(sub);
-                }
                 return;
             }
             destroyWindow(old);

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -119,6 +120,17 @@ void logIn(clinic::TFpai& w, const QString& name, const QString& password)
     clickOk(w);
 }
 
+// Stands in for a window that lives until the program ends: closing it only minimises it.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        ui::minimiseWindow(this);
+    }
+};
+
 // Windows of the later units, stood in for by plain widgets named like them.
 struct FakeWindows {
     int crmCreated = 0, agendaCreated = 0, crmFormCreates = 0, cards = 0, smsCreated = 0, newsletterCreated = 0,
@@ -128,7 +140,9 @@ struct FakeWindows {
 
     static QWidget* make(const char* name)
     {
-        auto* w = new QWidget;
+        // The patient list, the filter and the newsletter window are kept when closed.
+        const bool kept = QByteArrayList({ "Fcrm", "Ffiltro", "Fnewsletter" }).contains(name);
+        QWidget* w = kept ? new KeptWindow : new QWidget;
         ui::markWindow(w, QString::fromLatin1(name));
         w->resize(300, 200);
         return w;
@@ -745,6 +759,65 @@ private Q_SLOTS:
 
         // The MDI children stay inside the main window.
         QCOMPARE(w->mdiArea()->subWindowList().size(), 5); // crm, agenda, filtro, newsletter, sms
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A window that closing only minimised comes back by its item as it was before: its size
+    // (the whole area, when it was maximised), in front and active.
+    void itemBringsBackAClosedWindow_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("Base de Dados") << 1 << "Fcrm" << false;
+        QTest::newRow("Base de Dados, maximised") << 1 << "Fcrm" << true;
+        QTest::newRow("Filtro Dados") << 10 << "Ffiltro" << false;
+        QTest::newRow("Filtro Dados, maximised") << 10 << "Ffiltro" << true;
+        QTest::newRow("Newsletter") << 9 << "Fnewsletter" << false;
+    }
+
+    void itemBringsBackAClosedWindow()
+    {
+        QFETCH(int, tag);
+        QFETCH(QString, name);
+        QFETCH(bool, maximised);
+        Clinic c;
+        c.prepare();
+        Rights r;
+        r.newsletter = 1;
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"), r);
+        FakeWindows fakes;
+        fakes.install();
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        if (tag != 1)
+            QTest::mouseClick(menuItem(*w, tag), Qt::LeftButton);
+        QPointer<QWidget> window = ui::findWindow(name);
+        QVERIFY(window);
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        QVERIFY(sub);
+        if (maximised)
+            sub->showMaximized();
+        else
+            sub->resize(420, 260);
+        QCoreApplication::processEvents();
+        const QSize former = sub->size();
+
+        sub->close();
+        QVERIFY(window);
+        QVERIFY(sub->isMinimized());
+        QTest::mouseClick(menuItem(*w, 6), Qt::LeftButton); // another window in front
+        QVERIFY(w->mdiArea()->activeSubWindow() != sub);
+
+        QTest::mouseClick(menuItem(*w, tag), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui::findWindow(name), window.data());
+        QVERIFY(!sub->isMinimized());
+        QCOMPARE(sub->isMaximized(), maximised);
+        QCOMPARE(sub->size(), former);
+        QVERIFY(window->isVisible());
+        QCOMPARE(w->mdiArea()->activeSubWindow(), sub);
         QVERIFY(boxes.shown().isEmpty());
     }
 
