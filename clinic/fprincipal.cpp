@@ -303,6 +303,7 @@ void TFpai::buildSideBar()
     Barra_menusArea->hide();
     connect(Barra_menus, &ui::SideBar::itemClicked, this,
         [this](int tag) { ui::guarded([&] { Barra_menusItemClick(tag); }); });
+    Barra_menus->setKeyboardReach([this](bool next) { return tabIntoActiveWindow(next); });
 }
 
 void TFpai::buildLoginPanel()
@@ -620,6 +621,69 @@ protected:
     }
 };
 
+// Whether Tab stops at `w` inside `scope` on its way from the focus `from`.
+bool tabStopsAt(const QWidget* scope, QWidget* w, const QWidget* from)
+{
+    const QWidget* target = w;
+    while (target->focusProxy())
+        target = target->focusProxy();
+    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(scope) && w->isEnabled()
+        && target != from;
+}
+
+// An MDI frame whose tab order goes on to the side bar past its last control, and past its first
+// with Shift+Tab, instead of coming round to its other end: the bar is reached from any window,
+// and the order of the window's own controls stays as it was.
+class TabsToMenuFrame : public QMdiSubWindow
+{
+public:
+    explicit TabsToMenuFrame(std::function<bool(bool next)> toMenu)
+        : toMenu_(std::move(toMenu))
+    {
+    }
+
+    // The window's first control that Tab stops at (its last when !first), null when none.
+    QWidget* endStop(bool first) const
+    {
+        QWidget* found = nullptr;
+        for (QWidget* w = nextInFocusChain(); isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (!tabStopsAt(this, w, nullptr))
+                continue;
+            found = w;
+            if (first)
+                break;
+        }
+        return found;
+    }
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (atEnd(next) && toMenu_(next))
+            return true;
+        return QMdiSubWindow::focusNextPrevChild(next);
+    }
+
+private:
+    // Whether Tab (Shift+Tab when !next) from the focus would come round to the other end.
+    bool atEnd(bool next) const
+    {
+        QWidget* from = QApplication::focusWidget();
+        if (!from || !(from == this || isAncestorOf(from)))
+            return false;
+        for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+            if (w == this || !isAncestorOf(w)) // out of the window's own controls
+                return true;
+            if (tabStopsAt(this, w, from))
+                return false;
+        }
+        return true;
+    }
+
+    std::function<bool(bool)> toMenu_;
+};
+
 } // namespace
 
 void TFpai::showChild(QWidget* w)
@@ -629,7 +693,10 @@ void TFpai::showChild(QWidget* w)
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     if (!sub || sub->mdiArea() != mdi_) {
         const bool maximised = w->windowState() & Qt::WindowMaximized;
-        sub = mdi_->addSubWindow(w);
+        sub = new TabsToMenuFrame(
+            [this](bool next) { return Barra_menus->takeFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason); });
+        sub->setWidget(w);
+        mdi_->addSubWindow(sub);
         sub->setAttribute(Qt::WA_DeleteOnClose);
         new NoteMaximisedWhenMinimised(sub);
         sub->setWindowTitle(w->windowTitle());
@@ -658,6 +725,17 @@ void TFpai::showChild(QWidget* w)
     w->show();
     sub->raise();
     mdi_->setActiveSubWindow(sub);
+}
+
+bool TFpai::tabIntoActiveWindow(bool next)
+{
+    QMdiSubWindow* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow() : mdi_->currentSubWindow();
+    auto* frame = dynamic_cast<TabsToMenuFrame*>(active);
+    if (!frame)
+        return false;
+    QWidget* stop = frame->endStop(next);
+    (stop ? stop : frame)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void TFpai::destroyWindow(QWidget* w)

@@ -3,6 +3,7 @@
 // against a real database.
 
 #include "DialogScript.h"
+#include "FocusMark.h"
 #include "ProgramMain.h"
 #include "TestDb.h"
 #include "fprincipal.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using testing::DialogScript;
 using testing::TestDb;
@@ -819,6 +822,109 @@ private Q_SLOTS:
         QVERIFY(window->isVisible());
         QCOMPARE(w->mdiArea()->activeSubWindow(), sub);
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // From the window the login opens, Tab reaches the side bar, Up and Down move between its
+    // items, and Enter or Space chooses one as a click does, rights included.
+    void menuByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("moves"); // Qt::Key_Down or Qt::Key_Up, in turn
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("tag"); // the item the focus is on when the key comes
+        QTest::addColumn<QString>("window"); // empty: none opens
+        QTest::addColumn<QString>("refusal");
+        const int down = Qt::Key_Down, up = Qt::Key_Up;
+        QTest::newRow("Enter on Agenda") << QList<int> { down, down } << int(Qt::Key_Enter) << 6 << "Fagenda"
+                                         << "";
+        QTest::newRow("Space on Filtro Dados")
+            << QList<int> { down, down, down, down, down, up } << int(Qt::Key_Space) << 10 << "Ffiltro"
+            << "";
+        QTest::newRow("Return on Sms, no right")
+            << QList<int> { down, down, down, down, down, down } << int(Qt::Key_Return) << 7 << ""
+            << "Não tem permissões para aceder ao menu SMS!!";
+        QTest::newRow("Up at the top stays") << QList<int> { up } << int(Qt::Key_Return) << 1 << "Fcrm"
+                                             << "";
+    }
+
+    void menuByKeyboard()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(int, key);
+        QFETCH(int, tag);
+        QFETCH(QString, window);
+        QFETCH(QString, refusal);
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        FakeWindows fakes;
+        fakes.install();
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        QVERIFY(QApplication::focusWidget());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menuItem(*w, 1));
+        for (int move : moves)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(move));
+        QCOMPARE(QApplication::focusWidget(), menuItem(*w, tag));
+        if (!refusal.isEmpty())
+            boxes.expect(BoxKind::Warning, refusal);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(boxes.allAnswered());
+        if (window.isEmpty()) {
+            QVERIFY(!ui::findWindow(QStringLiteral("Fsms")));
+            return;
+        }
+        QWidget* opened = ui::findWindow(window);
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(w->mdiArea()->activeSubWindow(), opened->parentWidget());
+    }
+
+    // The item with the focus shows it.
+    void menuItemsShowTheirFocus()
+    {
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        for (int tag : { 1, 6, 5 })
+            QVERIFY2(testing::drawsItsFocus(menuItem(*w, tag)), qPrintable(QString::number(tag)));
+    }
+
+    // A window's own controls keep their tab order; past the last one (before the first with
+    // Shift+Tab) comes the side bar, and from the bar the window's other end.
+    void tabGoesRoundTheWindowAndTheMenu()
+    {
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        FakeWindows fakes;
+        fakes.install();
+        QLineEdit *first = nullptr, *last = nullptr;
+        clinic::openWindowHooks().createCrm = [&] {
+            QWidget* crm = FakeWindows::make("Fcrm");
+            auto* column = new QVBoxLayout(crm);
+            column->addWidget(first = new QLineEdit(crm));
+            column->addWidget(new QLabel(QStringLiteral("sem paragem"), crm));
+            column->addWidget(last = new QLineEdit(crm));
+            return crm;
+        };
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+
+        const QList<std::pair<bool, QWidget*>> steps { { true, last }, { true, menuItem(*w, 1) }, { true, first },
+            { false, menuItem(*w, 1) }, { false, last }, { false, first } };
+        for (const auto& [forward, expected] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
     }
 
     // At the main window's smallest, a window bigger than the area it opens in is reached by
