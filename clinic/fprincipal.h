@@ -221,6 +221,8 @@ private:
     void clearAlert();
     void openModal(const std::function<QDialog*()>& create);
     void fitSideBar();
+    // Tab (Shift+Tab when !next) out of the side bar: to the active window's first (last) control.
+    bool tabIntoActiveWindow(bool next);
     bool logado_ = false;
     bool shown_ = false;
 };

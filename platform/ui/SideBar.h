@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <functional>
 
 class QToolButton;
 class QVBoxLayout;
@@ -33,14 +34,32 @@ public:
     int selectedTag() const { return selected_; } // -1 when none
     void setSelectedTag(int tag);
 
+    // Lets the keyboard reach the items: one of them (the selected one, else the first shown) is
+    // the bar's tab stop, Up and Down move between the shown items, Enter or Space chooses one as a
+    // click does, and the item with the focus shows the focus mark. Tab and Shift+Tab out of the
+    // bar go to `leave` (true: it took the focus), else on along the window's tab order.
+    void setKeyboardReach(std::function<bool(bool next)> leave);
+    // Gives the focus to the bar's tab stop; false when the bar has no item shown.
+    bool takeFocus(Qt::FocusReason reason);
+
 Q_SIGNALS:
     void itemClicked(int tag);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
+    QToolButton* tabStop() const;
+    void updateTabStop();
+    void focusItem(QToolButton* b, Qt::FocusReason reason);
+
     QVBoxLayout* layout_;
     QList<QToolButton*> items_;
     QSize iconSize_ { 106, 102 };
     int selected_ = -1;
+    bool keyboard_ = false;
+    std::function<bool(bool)> leave_;
 };
 
 } // namespace ui

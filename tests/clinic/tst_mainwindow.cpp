@@ -3,6 +3,7 @@
 // against a real database.
 
 #include "DialogScript.h"
+#include "FocusMark.h"
 #include "ProgramMain.h"
 #include "TestDb.h"
 #include "fprincipal.h"
@@ -11,11 +12,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using testing::DialogScript;
 using testing::TestDb;
@@ -119,6 +123,17 @@ void logIn(clinic::TFpai& w, const QString& name, const QString& password)
     clickOk(w);
 }
 
+// Stands in for a window that lives until the program ends: closing it only minimises it.
+class KeptWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        e->ignore();
+        ui::minimiseWindow(this);
+    }
+};
+
 // Windows of the later units, stood in for by plain widgets named like them.
 struct FakeWindows {
     int crmCreated = 0, agendaCreated = 0, crmFormCreates = 0, cards = 0, smsCreated = 0, newsletterCreated = 0,
@@ -128,7 +143,9 @@ struct FakeWindows {
 
     static QWidget* make(const char* name)
     {
-        auto* w = new QWidget;
+        // The patient list, the filter and the newsletter window are kept when closed.
+        const bool kept = QByteArrayList({ "Fcrm", "Ffiltro", "Fnewsletter" }).contains(name);
+        QWidget* w = kept ? new KeptWindow : new QWidget;
         ui::markWindow(w, QString::fromLatin1(name));
         w->resize(300, 200);
         return w;
@@ -746,6 +763,168 @@ private Q_SLOTS:
         // The MDI children stay inside the main window.
         QCOMPARE(w->mdiArea()->subWindowList().size(), 5); // crm, agenda, filtro, newsletter, sms
         QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // A window that closing only minimised comes back by its item as it was before: its size
+    // (the whole area, when it was maximised), in front and active.
+    void itemBringsBackAClosedWindow_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("maximised");
+        QTest::newRow("Base de Dados") << 1 << "Fcrm" << false;
+        QTest::newRow("Base de Dados, maximised") << 1 << "Fcrm" << true;
+        QTest::newRow("Filtro Dados") << 10 << "Ffiltro" << false;
+        QTest::newRow("Filtro Dados, maximised") << 10 << "Ffiltro" << true;
+        QTest::newRow("Newsletter") << 9 << "Fnewsletter" << false;
+    }
+
+    void itemBringsBackAClosedWindow()
+    {
+        QFETCH(int, tag);
+        QFETCH(QString, name);
+        QFETCH(bool, maximised);
+        Clinic c;
+        c.prepare();
+        Rights r;
+        r.newsletter = 1;
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"), r);
+        FakeWindows fakes;
+        fakes.install();
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        if (tag != 1)
+            QTest::mouseClick(menuItem(*w, tag), Qt::LeftButton);
+        QPointer<QWidget> window = ui::findWindow(name);
+        QVERIFY(window);
+        auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+        QVERIFY(sub);
+        if (maximised)
+            sub->showMaximized();
+        else
+            sub->resize(420, 260);
+        QCoreApplication::processEvents();
+        const QSize former = sub->size();
+
+        sub->close();
+        QVERIFY(window);
+        QVERIFY(sub->isMinimized());
+        QTest::mouseClick(menuItem(*w, 6), Qt::LeftButton); // another window in front
+        QVERIFY(w->mdiArea()->activeSubWindow() != sub);
+
+        QTest::mouseClick(menuItem(*w, tag), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui::findWindow(name), window.data());
+        QVERIFY(!sub->isMinimized());
+        QCOMPARE(sub->isMaximized(), maximised);
+        QCOMPARE(sub->size(), former);
+        QVERIFY(window->isVisible());
+        QCOMPARE(w->mdiArea()->activeSubWindow(), sub);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
+    // From the window the login opens, Tab reaches the side bar, Up and Down move between its
+    // items, and Enter or Space chooses one as a click does, rights included.
+    void menuByKeyboard_data()
+    {
+        QTest::addColumn<QList<int>>("moves"); // Qt::Key_Down or Qt::Key_Up, in turn
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("tag"); // the item the focus is on when the key comes
+        QTest::addColumn<QString>("window"); // empty: none opens
+        QTest::addColumn<QString>("refusal");
+        const int down = Qt::Key_Down, up = Qt::Key_Up;
+        QTest::newRow("Enter on Agenda") << QList<int> { down, down } << int(Qt::Key_Enter) << 6 << "Fagenda"
+                                         << "";
+        QTest::newRow("Space on Filtro Dados")
+            << QList<int> { down, down, down, down, down, up } << int(Qt::Key_Space) << 10 << "Ffiltro"
+            << "";
+        QTest::newRow("Return on Sms, no right")
+            << QList<int> { down, down, down, down, down, down } << int(Qt::Key_Return) << 7 << ""
+            << "Não tem permissões para aceder ao menu SMS!!";
+        QTest::newRow("Up at the top stays") << QList<int> { up } << int(Qt::Key_Return) << 1 << "Fcrm"
+                                             << "";
+    }
+
+    void menuByKeyboard()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(int, key);
+        QFETCH(int, tag);
+        QFETCH(QString, window);
+        QFETCH(QString, refusal);
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        FakeWindows fakes;
+        fakes.install();
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        QVERIFY(QApplication::focusWidget());
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), menuItem(*w, 1));
+        for (int move : moves)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(move));
+        QCOMPARE(QApplication::focusWidget(), menuItem(*w, tag));
+        if (!refusal.isEmpty())
+            boxes.expect(BoxKind::Warning, refusal);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QVERIFY(boxes.allAnswered());
+        if (window.isEmpty()) {
+            QVERIFY(!ui::findWindow(QStringLiteral("Fsms")));
+            return;
+        }
+        QWidget* opened = ui::findWindow(window);
+        QVERIFY(opened && opened->isVisible());
+        QCOMPARE(w->mdiArea()->activeSubWindow(), opened->parentWidget());
+    }
+
+    // The item with the focus shows it.
+    void menuItemsShowTheirFocus()
+    {
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        for (int tag : { 1, 6, 5 })
+            QVERIFY2(testing::drawsItsFocus(menuItem(*w, tag)), qPrintable(QString::number(tag)));
+    }
+
+    // A window's own controls keep their tab order; past the last one (before the first with
+    // Shift+Tab) comes the side bar, and from the bar the window's other end.
+    void tabGoesRoundTheWindowAndTheMenu()
+    {
+        Clinic c;
+        c.prepare();
+        c.addUser(QStringLiteral("Rui"), QStringLiteral("r1"));
+        FakeWindows fakes;
+        fakes.install();
+        QLineEdit *first = nullptr, *last = nullptr;
+        clinic::openWindowHooks().createCrm = [&] {
+            QWidget* crm = FakeWindows::make("Fcrm");
+            auto* column = new QVBoxLayout(crm);
+            column->addWidget(first = new QLineEdit(crm));
+            column->addWidget(new QLabel(QStringLiteral("sem paragem"), crm));
+            column->addWidget(last = new QLineEdit(crm));
+            return crm;
+        };
+        DialogScript boxes;
+        auto w = start();
+        logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+
+        const QList<std::pair<bool, QWidget*>> steps { { true, last }, { true, menuItem(*w, 1) }, { true, first },
+            { false, menuItem(*w, 1) }, { false, last }, { false, first } };
+        for (const auto& [forward, expected] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QCOMPARE(QApplication::focusWidget(), expected);
+        }
     }
 
     // At the main window's smallest, a window bigger than the area it opens in is reached by
