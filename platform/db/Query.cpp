@@ -749,10 +749,14 @@ void Query::refresh()
     signalAll();
 }
 
-int Query::keyColumn()
+int Query::keyColumn() const
 {
-    Field* k = keyField_.isEmpty() ? nullptr : findField(keyField_);
-    return k ? k->index() : -1;
+    const QString key = keyField_.toUpper();
+    if (!key.isEmpty())
+        for (const Field* f : fieldList_)
+            if (f->name() == key)
+                return f->index();
+    return -1;
 }
 
 // The statement's own rows with these keys, packed as the statement gives them, in the keys'
@@ -765,10 +769,7 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
     for (int from = 0; from < keys.size(); from += chunk) {
         const QVariantList some = keys.mid(from, chunk);
         conn_->transaction().run([&](unsigned int* tr) {
-            fb::Statement s(conn_->handlePtr(), tr,
-                QStringLiteral("select * from (\n%1\n) keyed where keyed.%2 in (%3)")
-                    .arg(sql_.text(), keyField_,
-                        QStringList(some.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            fb::Statement s(conn_->handlePtr(), tr, rowsByKeyStatement(int(some.size())));
             QVariantList values = paramValues(s.paramNames());
             for (int i = 0; i < some.size(); ++i)
                 values[values.size() - some.size() + i] = some[i];
@@ -787,15 +788,28 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
     return rows;
 }
 
-QString Query::rowCountStatement() const
+// The statement, without a closing ORDER BY, as a derived table whose columns are c1, c2...: the
+// database refuses one whose columns repeat a name (a join selecting two ID) or have none (an
+// unnamed expression).
+QString Query::asDerivedTable(const QString& alias) const
 {
-    // The derived table names its columns itself: the database refuses one whose columns repeat
-    // a name (a join selecting two ID) or have none (an unnamed expression).
     QStringList columns;
     for (int i = 1; i <= fieldList_.size(); ++i)
         columns << QStringLiteral("c%1").arg(i);
-    return QStringLiteral("select count(*) from (\n%1\n) counted (%2)")
-        .arg(withoutClosingOrder(sql_.text()), columns.join(QStringLiteral(", ")));
+    return QStringLiteral("(\n%1\n) %2 (%3)")
+        .arg(withoutClosingOrder(sql_.text()), alias, columns.join(QStringLiteral(", ")));
+}
+
+QString Query::rowCountStatement() const
+{
+    return QStringLiteral("select count(*) from ") + asDerivedTable(QStringLiteral("counted"));
+}
+
+QString Query::rowsByKeyStatement(int keys) const
+{
+    return QStringLiteral("select * from %1 where keyed.c%2 in (%3)")
+        .arg(asDerivedTable(QStringLiteral("keyed")), QString::number(keyColumn() + 1),
+            QStringList(keys, QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
 int Query::statementRowCount()
