@@ -735,7 +735,7 @@ void Query::refresh()
     if (cursor_ && !posted.isEmpty()) {
         for (const QByteArray& row : std::as_const(rows_))
             posted.removeOne(fb::unpackAt(row, keyCol));
-        rows_ += statementRowsByKey(posted);
+        rows_ += statementRowsByKey(posted, &cursor_->tr); // read as the statement's rows were
     }
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (keyCol >= 0 && key.isValid())
@@ -760,15 +760,16 @@ int Query::keyColumn() const
 }
 
 // The statement's own rows with these keys, packed as the statement gives them, in the keys'
-// order; a key the statement does not give (any more) is left out.
-QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
+// order; a key the statement does not give (any more) is left out. Read in the transaction `tr`
+// when given (a cursor's, just opened), else in a short one of their own.
+QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys, unsigned int* tr)
 {
     const int keyCol = keyColumn();
     QHash<QString, QByteArray> byKey;
     constexpr int chunk = 200;
     for (int from = 0; from < keys.size(); from += chunk) {
         const QVariantList some = keys.mid(from, chunk);
-        conn_->transaction().run([&](unsigned int* tr) {
+        auto read = [&](unsigned int* tr) {
             fb::Statement s(conn_->handlePtr(), tr, rowsByKeyStatement(int(some.size())));
             QVariantList values = paramValues(s.paramNames());
             for (int i = 0; i < some.size(); ++i)
@@ -779,7 +780,11 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
                 const QByteArray row = s.packedRow();
                 byKey.insert(fb::unpackAt(row, keyCol).toString(), row);
             }
-        });
+        };
+        if (tr)
+            read(tr);
+        else
+            conn_->transaction().run(read);
     }
     QVector<QByteArray> rows;
     for (const QVariant& k : keys)

@@ -303,7 +303,7 @@ private:
     void readFromCursor(int count);
     void placeFetched(QVector<QByteArray> fetched);
     void dropCursor();
-    QVector<QByteArray> statementRowsByKey(const QVariantList& keys);
+    QVector<QByteArray> statementRowsByKey(const QVariantList& keys, unsigned int* tr = nullptr);
     int keyColumn() const;
     QString asDerivedTable(const QString& alias) const;
     void setState(State s);
