@@ -126,7 +126,7 @@ inline double saveBooking(const QDate& day, const QString& resource, double* rul
     return ms;
 }
 
-// The bare write of the same save: the INSERT with its key read back, and the patient's date.
+// The bare write of the same save: the INSERT with its key read back.
 inline void bareBookingWrite(db::Connection& c, const QDateTime& start, const QString& resource)
 {
     c.scalar(
@@ -135,35 +135,53 @@ inline void bareBookingWrite(db::Connection& c, const QDateTime& start, const QS
             "cod_especialidade, grupo_lesao, event_type, options, state, utilizador, consulta_concluida, cor, sms) "
             "values (0, ?, ?, 'Nova', ?, 1, 1, 1, 0, 2, 0, 'Ana Sá', 0, 255, 0) returning id"),
         { start, start.addSecs(3600), resource });
-    c.execute(QStringLiteral("update paciente a set a.ultima_nota=current_date where a.num_paciente=1"));
+}
+
+// The bare re-read of a cursor after a post: its statement to the `given` rows it had read (all
+// when negative) and, in the same transaction, the rows posted since by their keys (`keyed`,
+// none when its SQL is empty).
+inline void bareReRead(db::Connection& c, const Statement& held, int given, const Statement& keyed)
+{
+    c.transaction().run([&](unsigned int* tr) {
+        bareFetchIn(c, tr, held, given);
+        if (!keyed.sql.isEmpty())
+            bareFetchIn(c, tr, keyed);
+    });
 }
 
 // The best of three saves after one to warm up, each on the day `nextDay` gives, with the
-// statements its rules ran (through the list window's two rule cursors).
+// statements its rules ran (through the list window's two rule cursors) and the keys of the four
+// bookings saved.
 struct SaveTimes {
     double ms = -1, rulesMs = 0, afterMs = 0;
     QVector<Statement> rules;
+    QVariantList saved;
 };
 inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& resource)
 {
     SaveTimes best;
+    QVariantList saved;
     for (int i = 0; i < 4; ++i) {
         SaveTimes one;
         StatementLog log({ clinic::Fcrm->Qgeral, clinic::Fcrm->Qaux });
         one.ms = saveBooking(nextDay(), resource, &one.rulesMs, &one.afterMs);
         one.rules = log.statements;
+        if (one.ms >= 0)
+            saved << clinic::Fcrm->Qagenda->field("ID").value();
         if (i > 0 && one.ms >= 0 && (best.ms < 0 || one.ms < best.ms))
             best = one;
     }
+    best.saved = saved;
     return best;
 }
 
 // The same save by the bare client. The statements the rules of `live` ran, with their values,
 // moved to a day like the live save's (its weekday, nothing booked yet: the rules ran before the
 // booking was written, and a day that holds it answers more slowly), from `start` on; the write,
-// weeks after that day; and what `cursor` (the shared bookings cursor, as the save left it) reads
-// again after a post: its own statement to the rows it holds (a cursor reading on demand stops
-// there), and the saved row by its key.
+// weeks after that day; and what the program runs after the post on `cursor` (the shared bookings
+// cursor, as the saves of `live` left it): its own statement to the rows it holds (a cursor reading
+// on demand stops there), the saved bookings its statement has not reached by their keys, as the
+// cursor reads them, and the booking's patient's date.
 inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateTime& start, const QString& resource,
     db::Query& cursor, double* writeMs = nullptr)
 {
@@ -200,11 +218,16 @@ inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateT
     const double write
         = timeMs([&] { bareBookingWrite(c, QDateTime(day, start.time()).addDays(7 * ++extra), resource); });
     const Statement held = statementOf(cursor);
-    const int limit = cursor.allFetched() ? -1 : cursor.rowCount();
-    const QVariant key = cursor.field("ID").value();
+    const QVariantList keys = cursor.allFetched() ? QVariantList() : live.saved;
+    const int limit = cursor.allFetched() ? -1 : cursor.rowCount() - int(keys.size());
+    const Statement keyed { cursor.rowsByKeyStatement(int(keys.size())), held.params + keys };
+    const QVariant patient = cursor.field("NUM_PACIENTE").value();
+    const QString date = QStringLiteral("update paciente a set a.ultima_nota=current_date where a.num_paciente=")
+        + QString::number(patient.toLongLong());
     t.afterMs = timeMs([&] {
-        bareFetch(c, held, limit);
-        bareFetch(c, QStringLiteral("select * from agenda where id = ?"), { key });
+        bareReRead(c, held, limit, keys.isEmpty() ? Statement() : keyed);
+        if (!patient.isNull())
+            c.execute(date);
     });
     t.ms = t.rulesMs + write + t.afterMs;
     if (writeMs)

@@ -40,15 +40,18 @@ inline clinic::TFpai* loggedInMain()
     return nullptr;
 }
 
-// This bench again with `args`, in a process of its own; what it prints is printed here.
-inline void runAlone(const QStringList& args)
+// This bench again with `args`, in a process of its own; what it prints is printed here, and
+// returned.
+inline QByteArray runAlone(const QStringList& args)
 {
     QProcess p;
     p.start(QCoreApplication::applicationFilePath(), args);
     p.waitForFinished(-1);
-    std::fputs(p.readAllStandardOutput().constData(), stdout);
+    const QByteArray out = p.readAllStandardOutput();
+    std::fputs(out.constData(), stdout);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         std::printf("the run in a process of its own failed\n");
+    return out;
 }
 
 } // namespace bench

@@ -2,6 +2,7 @@
 
 #include "db/Fb.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -123,16 +124,21 @@ StatementLog::~StatementLog()
         q->events.beforeOpen = before;
 }
 
+int bareFetchIn(db::Connection& c, unsigned int* tr, const Statement& st, int limit)
+{
+    int rows = 0;
+    db::fb::Statement s(c.handlePtr(), tr, st.sql);
+    s.bind(st.params);
+    s.execute();
+    while ((limit < 0 || rows < limit) && s.fetch())
+        ++rows;
+    return rows;
+}
+
 int bareFetch(db::Connection& c, const QString& sql, const QVariantList& params, int limit)
 {
     int rows = 0;
-    c.transaction().run([&](unsigned int* tr) {
-        db::fb::Statement s(c.handlePtr(), tr, sql);
-        s.bind(params);
-        s.execute();
-        while ((limit < 0 || rows < limit) && s.fetch())
-            ++rows;
-    });
+    c.transaction().run([&](unsigned int* tr) { rows = bareFetchIn(c, tr, { sql, params }, limit); });
     return rows;
 }
 
@@ -169,6 +175,25 @@ void report(const QString& what, double ms, double baselineMs)
 {
     std::printf("%-46s %9.1f ms   bare loop %9.1f ms   ratio %.2f\n", qPrintable(what), ms, baselineMs,
         baselineMs > 0 ? ms / baselineMs : 0.0);
+    std::fflush(stdout);
+}
+
+void notePeriodWithoutEnd(
+    db::Connection& c, const db::Query& cursor, const QDateTime& from, const QString& what, const QString& then)
+{
+    const QString since = QStringLiteral(" from agenda where datahora_inicio >= ?");
+    const int bookings = c.scalar(QStringLiteral("select count(*)") + since, { from }).toInt();
+    const QDateTime last = c.scalar(QStringLiteral("select max(datahora_inicio)") + since, { from }).toDateTime();
+    if (cursor.rowCount() < bookings || !last.isValid() || last.date() <= QDate::currentDate().addMonths(1))
+        return;
+    std::printf("note: %s has no end: it holds all %d bookings from %s on, the last on %s; %s\n", qPrintable(what),
+        bookings, qPrintable(from.date().toString(Qt::ISODate)), qPrintable(last.date().toString(Qt::ISODate)),
+        qPrintable(then));
+}
+
+void verdict(const QString& what, bool held, const QString& figures, const char* heldWord, const char* brokenWord)
+{
+    std::printf("verdict: %s: %s (%s)\n", qPrintable(what), held ? heldWord : brokenWord, qPrintable(figures));
     std::fflush(stdout);
 }
 

@@ -55,6 +55,9 @@ inline int bareFetch(db::Connection& c, const Statement& st, int limit = -1)
 {
     return bareFetch(c, st.sql, st.params, limit);
 }
+// The same inside a transaction already running (Transaction::run): statements read together, as
+// a cursor reads its rows and then some by their keys.
+int bareFetchIn(db::Connection& c, unsigned int* tr, const Statement& st, int limit = -1);
 // The bare fetch of what a window shows first: the first batch of rows of each statement, as a
 // query reading on demand reads them (best of three runs).
 double bareFirstRows(db::Connection& c, const QVector<Statement>& statements);
@@ -63,5 +66,14 @@ double bareFirstRows(db::Connection& c, const QVector<Statement>& statements);
 // consent.
 void seedPatients(db::Connection& c, int patients);
 void report(const QString& what, double ms, double baselineMs);
+// The note that a bookings cursor's period (`what`, from `from` on) has no end, printed only when
+// the figures show it: the cursor holds every booking from `from` on, and the last of them lies
+// more than a month ahead. `then` ends the note (what follows from it).
+void notePeriodWithoutEnd(
+    db::Connection& c, const db::Query& cursor, const QDateTime& from, const QString& what, const QString& then);
+// A bench's judgement of one of its figures against a stated limit, one line that bench/run-sizes
+// gathers: "verdict: <what>: <held or broken> (<figures>, <limit>)".
+void verdict(const QString& what, bool held, const QString& figures, const char* heldWord = "in proportion",
+    const char* brokenWord = "grows faster");
 
 } // namespace bench

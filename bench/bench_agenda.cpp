@@ -220,9 +220,9 @@ int main(int argc, char** argv)
             bench::report(QStringLiteral("  its after-post step (%1 rows)").arg(held), live.afterMs, bare.afterMs);
         };
         timeSave(QStringLiteral("agenda open, default period"));
-        std::printf("note: the agenda's default period has no end: it holds every future booking, and the "
-                    "save reads them again (the period's statement and the re-read after a post as the "
-                    "program defines them)\n");
+        bench::notePeriodWithoutEnd(*c, *Fcrm->Qagenda, from15, QStringLiteral("the agenda's default period"),
+            QStringLiteral("the save reads them again (the period's statement and the re-read after a post as "
+                           "the program defines them)"));
         ui::guarded([&] { agenda->FormDeactivate(); });
         timeSave(QStringLiteral("agenda inactive"));
     }

@@ -1,6 +1,8 @@
 // Saving one booking through all its rules with years of bookings in the table: the overlap test,
 // the clinic limit, the working hours, the remaining sessions, the write and the after-post re-read
-// of the shared bookings cursor, each printed next to the same statements run by the bare client.
+// of the shared bookings cursor, each printed next to the same statements run by the bare client;
+// then that re-read holding the four bookings saved against the same re-read holding none, with
+// the verdict that the first costs at most 1.5 times the second.
 //
 //   bench_bookings [bookings]   (default 1000000: 48 professionals, 8 one-hour slots a weekday,
 //                                from January 2016 on, about ten years; as many patients)
@@ -141,13 +143,45 @@ int main(int argc, char** argv)
     bench::report(QStringLiteral("  after-post (re-read held, relocate, date)"), live.afterMs, bare.afterMs);
     bench::report(
         QStringLiteral("booking save: nothing open (%1 rows)").arg(Fcrm->Qagenda->rowCount()), live.ms, bare.ms);
-    std::printf("  %-44s %9.1f ms\n", "bare INSERT + patient's date alone", bareWrite);
+    std::printf("  %-44s %9.1f ms\n", "bare INSERT alone", bareWrite);
     for (const Statement& st : selects) {
         const double ms = bench::timeMs([&] { bench::bareFetch(*c, st); });
         std::printf("    bare %-39s %9.1f ms\n", qPrintable(st.sql.simplified().left(39)), ms);
     }
 
     std::printf("  (nothing open but the patient list; bench_agenda saves with the agenda open)\n");
+
+    // The shared cursor's re-read after a post (the after-post step's first part), holding the
+    // bookings saved above, which its statement has not reached, against the same re-read of a
+    // cursor on the same statement holding none, in turns (the best of each): the saves are read
+    // again by their keys, at a cost that must not grow with the table.
+    {
+        db::Query* a = Fcrm->Qagenda;
+        db::Query none(main->IBODatabase1);
+        none.setFetchOnDemand(true);
+        none.sql().setText(a->sql().text());
+        none.open();
+        const int saved = int(live.saved.size());
+        const Statement held = bench::statementOf(*a);
+        const Statement keyed { a->rowsByKeyStatement(saved), held.params + live.saved };
+        const int given = a->rowCount() - saved;
+        double withSaved = 1e300, withNone = 1e300, bareWithSaved = 1e300, bareNone = 1e300;
+        for (int i = 0; i < 15; ++i) {
+            withSaved = std::min(withSaved, bench::timeMs([&] { a->refresh(); }, 1));
+            withNone = std::min(withNone, bench::timeMs([&] { none.refresh(); }, 1));
+            bareWithSaved
+                = std::min(bareWithSaved, bench::timeMs([&] { bench::bareReRead(*c, held, given, keyed); }, 1));
+            bareNone = std::min(bareNone, bench::timeMs([&] { bench::bareFetch(*c, held, none.rowCount()); }, 1));
+        }
+        std::printf("\n");
+        bench::report(QStringLiteral("after-post re-read: %1 saves held (%2 rows)").arg(saved).arg(a->rowCount()),
+            withSaved, bareWithSaved);
+        bench::report(
+            QStringLiteral("after-post re-read: none held (%1 rows)").arg(none.rowCount()), withNone, bareNone);
+        const double ratio = withNone > 0 ? withSaved / withNone : 0;
+        bench::verdict(QStringLiteral("after-post re-read, %1 saves held against none").arg(saved), ratio <= 1.5,
+            QStringLiteral("x%1, limit x1.5").arg(ratio, 0, 'f', 2), "within the limit", "over the limit");
+    }
 
     // The dialog's day view: the professional chosen on a full day of the history, the shown
     // day's bookings read as the dialog reads them.

@@ -5,7 +5,9 @@
 // rounds after the first 100 (the allocator's bytes in use, a straight line fitted through every
 // round's figure) is printed beside the same rounds with Qt's pixmap cache switched off, which
 // then keeps nothing from one round to the next: the two should match. Each run in a process of
-// its own, on the same database.
+// its own, on the same database. The verdicts: the heap is flat when it grows by at most
+// 0.25 MiB per 100 rounds (about 2.5 KiB a round, less than one picture kept), and the pixmap
+// cache keeps nothing lasting when the runs with it on and off differ by at most 0.05 MiB.
 //
 // Qt 6.4's pixmap cache (10 MiB of pictures by default) keeps, besides the pictures, the name of
 // every entry it ever dropped: an entry named after a pixmap never painted again (a button's
@@ -28,7 +30,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPixmapCache>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -180,7 +184,27 @@ int main(int argc, char** argv)
     auto c = bench::scratchDatabase(QStringLiteral("heap"));
     seed(*c);
     c->disconnect();
-    for (const char* cache : { "on", "off" })
-        bench::runAlone({ QStringLiteral("--run"), c->databaseName, count, QString::fromLatin1(cache), only });
+    QHash<QString, double> growth; // MiB per 100 rounds, by the pixmap cache's setting
+    for (const char* cache : { "on", "off" }) {
+        const QString out = QString::fromUtf8(
+            bench::runAlone({ QStringLiteral("--run"), c->databaseName, count, QString::fromLatin1(cache), only }));
+        const QRegularExpressionMatch m
+            = QRegularExpression(QStringLiteral("([-\\d.]+) MiB per 100 rounds")).match(out);
+        if (m.hasMatch())
+            growth[QString::fromLatin1(cache)] = m.captured(1).toDouble();
+    }
+    if (growth.size() < 2) {
+        std::printf("no verdict: a run gave no figure\n");
+        return 1;
+    }
+    const QString which = only.isEmpty() ? QString() : QStringLiteral(", ") + only;
+    constexpr double limit = 0.25, cacheLimit = 0.05;
+    bench::verdict(QStringLiteral("heap through rounds%1").arg(which), growth[QStringLiteral("on")] <= limit,
+        QStringLiteral("%1 MiB per 100 rounds, limit %2").arg(growth[QStringLiteral("on")], 0, 'f', 2).arg(limit),
+        "flat", "grows");
+    const double kept = growth[QStringLiteral("on")] - growth[QStringLiteral("off")];
+    bench::verdict(QStringLiteral("pixmap cache on against off%1").arg(which), kept <= cacheLimit,
+        QStringLiteral("%1 MiB per 100 rounds more with it on, limit %2").arg(kept, 0, 'f', 2).arg(cacheLimit), "flat",
+        "grows");
     return 0;
 }

@@ -1,6 +1,7 @@
 // The failure text of a 40 KB and a 400 KB error page side by side: the mapping alone
 // (httpFailure, as the SMS sender calls it), and the whole request through the sender against a
-// local HTTP server. The text should cost in proportion to the page (a ratio near 10) or less.
+// local HTTP server. The text should cost in proportion to the page (a ratio near 10) or less:
+// the verdict holds up to twice that, past which the cost grows faster than the page.
 #include "BenchSupport.h"
 #include "net/HttpSender.h"
 #include "net/NetFailure.h"
@@ -60,6 +61,8 @@ private:
     QTcpServer server_;
 };
 
+constexpr double limit = 20; // twice the page's own growth
+
 double mappingMs(const QByteArray& page, QString* text)
 {
     const QUrl url(QStringLiteral("http://127.0.0.1/index.php"));
@@ -108,8 +111,17 @@ int main(int argc, char** argv)
             if (mapped != received)
                 std::printf("  the request's text differs: %s\n", qPrintable(received));
         }
-        std::printf("  400 KB / 40 KB: failure text %.1f   whole request %.1f\n",
-            mapping[0] > 0 ? mapping[1] / mapping[0] : 0.0, request[0] > 0 ? request[1] / request[0] : 0.0);
+        const double growth[2]
+            = { mapping[0] > 0 ? mapping[1] / mapping[0] : 0.0, request[0] > 0 ? request[1] / request[0] : 0.0 };
+        std::printf("  400 KB / 40 KB: failure text %.1f   whole request %.1f\n", growth[0], growth[1]);
+        const char* parts[2] = { "failure text", "whole request" };
+        for (int i = 0; i < 2; ++i)
+            bench::verdict(QStringLiteral("%1, %2 error page")
+                               .arg(QLatin1String(parts[i]), QLatin1String(unbalanced ? "unbalanced" : "ordinary")),
+                growth[i] <= limit,
+                QStringLiteral("x%1 for a page 10 times larger, limit x%2")
+                    .arg(growth[i], 0, 'f', 1)
+                    .arg(limit, 0, 'f', 0));
     }
     return 0;
 }

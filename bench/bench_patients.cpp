@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -125,17 +126,26 @@ int main(int argc, char** argv)
             { "by taxpayer number", QStringLiteral("000004241") },
             { "by phone", QStringLiteral("91 000 1234") },
         };
+        QHash<QString, double> bareMs;
         for (const Case& k : cases) {
             Fcrm->cxbd->setText(k.text);
             const double live = timeUi([] { Fcrm->cxButton26Click(); });
             const QString sql = Fcrm->Qcrm->sql().text();
             const double bare = bench::timeMs([&] { bench::bareFetch(*c, sql, {}, db::Query::fetchBatch); });
+            bareMs[QLatin1String(k.what)] = bare;
             bench::report(
                 QStringLiteral("quick search: %1 (%2 rows)").arg(QLatin1String(k.what)).arg(Fcrm->Qcrm->rowCount()),
                 live, bare);
         }
-        std::printf("note: the quick search's statement scans every patient (no index serves CONTAINING or "
-                    "REPLACE): with few or no matches it reads the whole table\n");
+        // A search that finds its first rows soon stops there; one that finds none reads on to the
+        // end when nothing but a scan serves it.
+        const double none = bareMs.value(QStringLiteral("no match")),
+                     many = bareMs.value(QStringLiteral("many matches"));
+        if (many > 0 && none > 2 * many)
+            std::printf("note: the quick search's statement scans every patient (no index serves CONTAINING or "
+                        "REPLACE): with no match it reads the whole table, %.1f ms bare against %.1f ms with many "
+                        "matches\n",
+                none, many);
         // The same statement with a plain (accent-sensitive) CONTAINING of the name, and with the
         // folding function on every row as the search used to be written.
         Fcrm->cxbd->setText(QStringLiteral("conceição"));

@@ -210,8 +210,13 @@ int main(int argc, char** argv)
             bench::timeMs([&] { bench::bareFetch(*c, period); }));
         held("side bar \"Agenda\", default period", clinic::Fcrm->Qagenda);
         held("  patient list after it", clinic::Fcrm->Qcrm);
-        std::printf("note: the agenda's default period (from 15 days back) has no end: every future booking "
-                    "is read when the agenda opens\n");
+        QDateTime from;
+        for (const QVariant& v : period.params)
+            if (!from.isValid() && v.typeId() == QMetaType::QDateTime)
+                from = v.toDateTime();
+        bench::notePeriodWithoutEnd(*c, *clinic::Fcrm->Qagenda, from,
+            QStringLiteral("the agenda's default period (from 15 days back)"),
+            QStringLiteral("every future booking is read when the agenda opens"));
         destroyWindow(QStringLiteral("Fagenda"));
     }
 

@@ -688,6 +688,20 @@ int Statement::rowsAffected()
     return total;
 }
 
+QString Statement::plan()
+{
+    ISC_STATUS_ARRAY st;
+    const char item = isc_info_sql_get_plan;
+    // The reply's length is two bytes: the largest buffer holds any plan.
+    QByteArray buf(SHRT_MAX, '\0');
+    isc_dsql_sql_info(st, &stmt_, 1, &item, SHRT_MAX, buf.data());
+    check(st);
+    if (buf[0] != isc_info_sql_get_plan)
+        return {};
+    const int len = std::min(int(isc_vax_integer(buf.constData() + 1, 2)) & 0xFFFF, SHRT_MAX - 3);
+    return QString::fromUtf8(buf.constData() + 3, len).trimmed();
+}
+
 QByteArray Statement::packedRow()
 {
     // Packed into a buffer kept between rows, then copied once at its exact size: no growth

@@ -87,6 +87,9 @@ public:
     void execute(); // for selects opens the cursor; singleton results are in output()
     bool fetch(); // false at the end
     int rowsAffected();
+    // The access path the database chose for the statement, as it writes it ("PLAN (A INDEX
+    // (PK_A))"); empty for a statement that reads no table.
+    QString plan();
     QVariant value(int column); // of the current output row
     QByteArray packedRow(); // the current output row, packed
 

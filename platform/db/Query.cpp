@@ -735,7 +735,7 @@ void Query::refresh()
     if (cursor_ && !posted.isEmpty()) {
         for (const QByteArray& row : std::as_const(rows_))
             posted.removeOne(fb::unpackAt(row, keyCol));
-        rows_ += statementRowsByKey(posted);
+        rows_ += statementRowsByKey(posted, &cursor_->tr); // read as the statement's rows were
     }
     current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
     if (keyCol >= 0 && key.isValid())
@@ -749,26 +749,28 @@ void Query::refresh()
     signalAll();
 }
 
-int Query::keyColumn()
+int Query::keyColumn() const
 {
-    Field* k = keyField_.isEmpty() ? nullptr : findField(keyField_);
-    return k ? k->index() : -1;
+    const QString key = keyField_.toUpper();
+    if (!key.isEmpty())
+        for (const Field* f : fieldList_)
+            if (f->name() == key)
+                return f->index();
+    return -1;
 }
 
 // The statement's own rows with these keys, packed as the statement gives them, in the keys'
-// order; a key the statement does not give (any more) is left out.
-QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
+// order; a key the statement does not give (any more) is left out. Read in the transaction `tr`
+// when given (a cursor's, just opened), else in a short one of their own.
+QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys, unsigned int* tr)
 {
     const int keyCol = keyColumn();
     QHash<QString, QByteArray> byKey;
     constexpr int chunk = 200;
     for (int from = 0; from < keys.size(); from += chunk) {
         const QVariantList some = keys.mid(from, chunk);
-        conn_->transaction().run([&](unsigned int* tr) {
-            fb::Statement s(conn_->handlePtr(), tr,
-                QStringLiteral("select * from (\n%1\n) keyed where keyed.%2 in (%3)")
-                    .arg(sql_.text(), keyField_,
-                        QStringList(some.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+        auto read = [&](unsigned int* tr) {
+            fb::Statement s(conn_->handlePtr(), tr, rowsByKeyStatement(int(some.size())));
             QVariantList values = paramValues(s.paramNames());
             for (int i = 0; i < some.size(); ++i)
                 values[values.size() - some.size() + i] = some[i];
@@ -778,7 +780,11 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
                 const QByteArray row = s.packedRow();
                 byKey.insert(fb::unpackAt(row, keyCol).toString(), row);
             }
-        });
+        };
+        if (tr)
+            read(tr);
+        else
+            conn_->transaction().run(read);
     }
     QVector<QByteArray> rows;
     for (const QVariant& k : keys)
@@ -787,15 +793,28 @@ QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys)
     return rows;
 }
 
-QString Query::rowCountStatement() const
+// The statement, without a closing ORDER BY, as a derived table whose columns are c1, c2...: the
+// database refuses one whose columns repeat a name (a join selecting two ID) or have none (an
+// unnamed expression).
+QString Query::asDerivedTable(const QString& alias) const
 {
-    // The derived table names its columns itself: the database refuses one whose columns repeat
-    // a name (a join selecting two ID) or have none (an unnamed expression).
     QStringList columns;
     for (int i = 1; i <= fieldList_.size(); ++i)
         columns << QStringLiteral("c%1").arg(i);
-    return QStringLiteral("select count(*) from (\n%1\n) counted (%2)")
-        .arg(withoutClosingOrder(sql_.text()), columns.join(QStringLiteral(", ")));
+    return QStringLiteral("(\n%1\n) %2 (%3)")
+        .arg(withoutClosingOrder(sql_.text()), alias, columns.join(QStringLiteral(", ")));
+}
+
+QString Query::rowCountStatement() const
+{
+    return QStringLiteral("select count(*) from ") + asDerivedTable(QStringLiteral("counted"));
+}
+
+QString Query::rowsByKeyStatement(int keys) const
+{
+    return QStringLiteral("select * from %1 where keyed.c%2 in (%3)")
+        .arg(asDerivedTable(QStringLiteral("keyed")), QString::number(keyColumn() + 1),
+            QStringList(keys, QStringLiteral("?")).join(QStringLiteral(", ")));
 }
 
 int Query::statementRowCount()

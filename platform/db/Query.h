@@ -203,6 +203,10 @@ public:
     // The statement statementRowCount() runs (the query open): its own statement, without a
     // closing ORDER BY, counted in a derived table that names its columns.
     QString rowCountStatement() const;
+    // The statement that reads `keys` rows by their keys (rows posted here and read again, a row
+    // sought by its key), the query open: the same derived table, its key among that many
+    // parameters after the statement's own, so the database looks each key up in its index.
+    QString rowsByKeyStatement(int keys) const;
 
     void open();
     // Opens on another statement in place of the current one. The new rows are read first: when
@@ -299,8 +303,9 @@ private:
     void readFromCursor(int count);
     void placeFetched(QVector<QByteArray> fetched);
     void dropCursor();
-    QVector<QByteArray> statementRowsByKey(const QVariantList& keys);
-    int keyColumn();
+    QVector<QByteArray> statementRowsByKey(const QVariantList& keys, unsigned int* tr = nullptr);
+    int keyColumn() const;
+    QString asDerivedTable(const QString& alias) const;
     void setState(State s);
     void moveTo(int row);
     void doScroll(int row);

@@ -131,6 +131,11 @@ QString withoutClosingOrder(const QString& sql)
             i = j - 1;
         }
     }
+    // FIRST and SKIP pick their rows in the statement's order.
+    for (qsizetype w = 0; w + 1 < words.size(); ++w)
+        if (words[w] == QLatin1String("select")
+            && (words[w + 1] == QLatin1String("first") || words[w + 1] == QLatin1String("skip")))
+            return sql;
     for (qsizetype w = words.size() - 2; w >= 0; --w) {
         if (words[w] != QLatin1String("order") || words[w + 1] != QLatin1String("by"))
             continue;

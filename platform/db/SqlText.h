@@ -19,9 +19,10 @@ QString accentBlindContaining(const QString& column, const QString& text);
 // Converts what the user typed where a whole number is expected; nullopt-like: ok=false when it is not one.
 qint64 parseWholeNumber(const QString& text, bool* ok);
 
-// The statement without its closing ORDER BY, for a count of its rows: the order costs the server
-// a sort or an index walk and changes nothing in the count. The statement as it is when that
-// clause is followed by ROWS, OFFSET or FETCH, which limit the rows.
+// The statement without its closing ORDER BY, for a count of its rows or a read of some by their
+// keys: the order costs the server a sort or a walk of its whole index and changes nothing in
+// which rows it gives. The statement as it is when that clause is followed by ROWS, OFFSET or
+// FETCH, or the select begins with FIRST or SKIP, which limit the rows in that order.
 QString withoutClosingOrder(const QString& sql);
 
 // The SQL of a query, held as lines: a window builds its statement a line at a time (clear(),

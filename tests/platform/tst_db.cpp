@@ -414,6 +414,110 @@ private Q_SLOTS:
         QCOMPARE(q.recNo(), 1001);
     }
 
+    // Bookings saved while the years before them are unread wait at the end of the cursor; the
+    // re-read after each save reads them again by their keys, one index lookup per key (never a
+    // walk of the table's whole key index in the cursor's order), and they show as the cursor
+    // shows them: its own columns and joins, in the order they were saved, another
+    // workstation's change included.
+    void savedRowsReadAgainByTheirKeys_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("bookings cursor") << "Select * from agenda\norder by id"
+                                         << "TITULO" << QStringList { "Nova 0", "Mudada", "Nova 2", "Nova 3" };
+        QTest::newRow("joined, a column named twice, ordered by start")
+            << "select a.*, b.nome, b.num_paciente from agenda a\n"
+               "left outer join paciente b on (b.num_paciente=a.num_paciente)\norder by a.datahora_inicio"
+            << "NOME" << QStringList { "Paciente 1", "Paciente 2", "Paciente 3", "Paciente 1" };
+    }
+    void savedRowsReadAgainByTheirKeys()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, expected);
+        conn->execute(QStringLiteral("execute block as declare i integer = 1; begin while (i <= 3) do begin "
+                                     "insert into paciente (num_paciente, nome) values (:i, 'Paciente ' || :i); "
+                                     "i = i + 1; end end"));
+        conn->execute(QStringLiteral(
+            "execute block as declare i integer = 0; begin while (i < 600) do begin "
+            "insert into agenda (id, datahora_inicio, datahora_fim, titulo, resource_id, num_paciente) values (0, "
+            "dateadd(:i hour to timestamp '2016-01-04 09:00'), dateadd(:i + 1 hour to timestamp '2016-01-04 09:00'), "
+            "'Consulta', 'Profissional 1', 1 + mod(:i, 3)); i = i + 1; end end"));
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql() << sql;
+        q.open();
+        QVariantList keys;
+        for (int i = 0; i < 4; ++i) {
+            q.append();
+            q.field("DATAHORA_INICIO").setValue(QDateTime(QDate(2030, 1, 7 + i), QTime(10, 0)));
+            q.field("TITULO").setValue(QStringLiteral("Nova %1").arg(i));
+            q.field("NUM_PACIENTE").setValue(1 + i % 3);
+            q.post();
+            q.refresh();
+            keys << q.field("ID").value();
+        }
+        auto other = TestDb::connect(path);
+        other->execute("update agenda set titulo = 'Mudada' where id = ?", { keys[1] });
+        q.refresh();
+
+        QCOMPARE(q.rowCount(), int(db::Query::fetchBatch) + 4);
+        QCOMPARE(q.field("ID").value(), keys[3]);
+        QVariantList tailKeys;
+        QStringList tail;
+        for (int r = q.rowCount() - 4; r < q.rowCount(); ++r) {
+            tailKeys << q.valueAt(r, q.field("ID").index());
+            tail << q.valueAt(r, q.field(shown).index()).toString();
+        }
+        QCOMPARE(tailKeys, keys);
+        QCOMPARE(tail, expected);
+
+        QString plan;
+        conn->transaction().run([&](unsigned int* tr) {
+            db::fb::Statement s(conn->handlePtr(), tr, q.rowsByKeyStatement(int(keys.size())));
+            plan = s.plan();
+        });
+        QVERIFY2(plan.contains(QLatin1String("INDEX (PK_AGENDA, PK_AGENDA, PK_AGENDA, PK_AGENDA)")), qPrintable(plan));
+        QVERIFY2(!plan.contains(QLatin1String("ORDER")), qPrintable(plan));
+    }
+
+    // A row sought by its key past the rows held is read alone, as the statement gives it: its
+    // columns whatever their names, and not at all when the statement's first rows leave it out.
+    void rowSoughtByKeyAsTheStatementGivesIt_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("given");
+        QTest::addColumn<int>("notGiven");
+        QTest::addColumn<QVariant>("third"); // the row's third column
+        QTest::newRow("two columns named alike")
+            << "select g.id, g.descricao, h.id from grupo g join grupo h on h.id = g.id + 1 order by g.id" << 900
+            << 1000 << QVariant(901);
+        QTest::newRow("unnamed expression")
+            << "select id, descricao, id * 2 from grupo where id > 100 order by descricao" << 900 << 50
+            << QVariant(1800);
+        QTest::newRow("first rows in their order")
+            << "select first 300 id, descricao, id + 1 as seguinte from grupo order by id desc" << 710 << 5
+            << QVariant(711);
+    }
+    void rowSoughtByKeyAsTheStatementGivesIt()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, given);
+        QFETCH(int, notGiven);
+        QFETCH(QVariant, third);
+        seedGroups(1000);
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        q.sql() << sql;
+        q.open();
+        QVERIFY(!q.locate(QStringLiteral("ID"), notGiven));
+        QVERIFY(q.locate(QStringLiteral("ID"), given));
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Grupo %1").arg(given));
+        QCOMPARE(q.rowCount(), int(db::Query::fetchBatch) + 1);
+        QCOMPARE(q.valueAt(q.currentRow(), 2).toInt(), third.toInt());
+    }
+
     // The attachment ends while rows are still unread: the reader gets the error, the rows held
     // stay, and the next read connects again and goes on where it stopped.
     void attachmentLostWhileReading()
