@@ -31,6 +31,13 @@ using db::isNumber;
 
 QString plainNumber(double d)
 {
+    // Past 2^63 a double holds no whole number of ours exactly and its digits beyond the 15th are
+    // noise of its binary form: it prints as a spreadsheet shows it, 15 digits and then zeros.
+    if (std::isfinite(d) && std::abs(d) >= 0x1p63) {
+        const QString e = QString::number(d, 'e', 14); // "9.22337203700025e+18"
+        return e.section(QLatin1Char('e'), 0, 0).remove(QLatin1Char('.'))
+            + QString(e.section(QLatin1Char('e'), 1).toInt() - 14, QLatin1Char('0'));
+    }
     QString s = QString::number(d, 'f', 6);
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
         s.chop(1);
@@ -112,6 +119,8 @@ QString formatNumber(double d, const QString& format)
                 prec = maxDecimals;
             switch (kind.toLatin1()) {
             case 'd':
+                if (!(std::abs(d) < 0x1p63)) // past what a whole number of 64 bits holds
+                    return plainNumber(std::round(d));
                 return QString::number(qint64(std::llround(d)));
             case 'f':
                 return fixed(d, prec, false);
@@ -546,7 +555,11 @@ private:
                 return v;
             if (!isNumber(v))
                 fail(object, QStringLiteral("não é um número: %1").arg(defaultText(v)));
-            return v.typeId() == QMetaType::Double ? QVariant(-v.toDouble()) : QVariant(-v.toLongLong());
+            if (v.typeId() == QMetaType::Double)
+                return -v.toDouble();
+            // The lowest whole number has no opposite in 64 bits: carried as a double.
+            const qint64 x = v.toLongLong();
+            return x == std::numeric_limits<qint64>::min() ? QVariant(-double(x)) : QVariant(-x);
         }
         case Node::Binary:
             return binary(n->binary, eval(n->left, object), eval(n->right, object), object);
@@ -586,13 +599,23 @@ private:
         if (!isNumber(a) || !isNumber(b))
             fail(object, QStringLiteral("não se pode calcular %1 %2 %3.").arg(defaultText(a), op, defaultText(b)));
         const bool whole = a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double;
+        // Whole numbers stay whole while 64 bits hold the result; past them it is carried as a
+        // double, as a spreadsheet does, never wrapped round to a wrong number.
+        const qint64 x = whole ? a.toLongLong() : 0, y = whole ? b.toLongLong() : 0;
+        qint64 result = 0;
         switch (op.toLatin1()) {
         case '+':
-            return whole ? QVariant(a.toLongLong() + b.toLongLong()) : QVariant(a.toDouble() + b.toDouble());
+            if (whole && !__builtin_add_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() + b.toDouble();
         case '-':
-            return whole ? QVariant(a.toLongLong() - b.toLongLong()) : QVariant(a.toDouble() - b.toDouble());
+            if (whole && !__builtin_sub_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() - b.toDouble();
         case '*':
-            return whole ? QVariant(a.toLongLong() * b.toLongLong()) : QVariant(a.toDouble() * b.toDouble());
+            if (whole && !__builtin_mul_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() * b.toDouble();
         default:
             if (b.toDouble() == 0)
                 fail(object, QStringLiteral("divisão por zero."));

@@ -224,6 +224,22 @@ void TestReports::expressions_data()
         << R"([ds."VALOR"])"
         << R"(DisplayFormat.FormatStr="%.999999999f" DisplayFormat.Kind="fkNumeric")"
         << "12,50000000000000000";
+    // Whole numbers past 64 bits are carried as doubles, shown to 15 digits as a spreadsheet does.
+    QTest::newRow("product past 64 bits") << "[3037000500 * 3037000500]"
+                                          << ""
+                                          << "9223372037000250000";
+    QTest::newRow("sum and difference past 64 bits") << "[9223372036854775807 + 1] [-9223372036854775807 - 2]"
+                                                     << ""
+                                                     << "9223372036854780000 -9223372036854780000";
+    QTest::newRow("opposite of the lowest whole number") << "[-(-9223372036854775807 - 1)]"
+                                                         << ""
+                                                         << "9223372036854780000";
+    QTest::newRow("whole number written past 64 bits") << "[99999999999999999999]"
+                                                       << ""
+                                                       << "100000000000000000000";
+    QTest::newRow("whole format past 64 bits") << "[10000000000.0 * 10000000000.0]"
+                                               << R"(DisplayFormat.FormatStr="%d" DisplayFormat.Kind="fkNumeric")"
+                                               << "100000000000000000000";
     QTest::newRow("pages") << "[Page#] de [TotalPages#]"
                            << ""
                            << "1 de 1";
