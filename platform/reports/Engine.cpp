@@ -297,6 +297,7 @@ public:
             totalPages_ = int(out_.pages.size());
             layOut();
         }
+        out_.steps = runSteps_;
         out_.title = r_.title().isEmpty() ? QFileInfo(r_.sourceName()).completeBaseName() : r_.title();
         return std::move(out_);
     }
@@ -505,6 +506,7 @@ private:
     {
         if (evalDepth_ == 0)
             steps_ = 0;
+        ++runSteps_;
         if (++steps_ > maxEvaluationSteps)
             fail(object, QStringLiteral("a expressão não se calcula em menos de %1 passos.").arg(maxEvaluationSteps));
         ++evalDepth_;
@@ -571,8 +573,20 @@ private:
             CBand* m = masters_.value(n->a.toUpper());
             const auto [first, last] = range(n->a);
             QVariant total = 0;
+            int from = first;
+            // A sum whose terms depend on their row alone goes on from where it was last left
+            // over the same first row: the rows printed since cost one evaluation each.
+            const bool resumable = sumOfRows(*n, m->dataSet);
+            const std::pair key { n.get(), first };
+            if (resumable) {
+                const Running kept = running_.value(key);
+                if (kept.next >= first && kept.next <= last + 1) {
+                    total = kept.total;
+                    from = kept.next;
+                }
+            }
             const int saved = m->dataSet ? row_.value(m->dataSet, 0) : 0;
-            for (int r = first; r <= last; ++r) {
+            for (int r = from; r <= last; ++r) {
                 if (m->dataSet)
                     row_[m->dataSet] = r;
                 const QVariant v = eval(n->left, object);
@@ -581,10 +595,56 @@ private:
             }
             if (m->dataSet)
                 row_[m->dataSet] = saved;
+            if (resumable)
+                running_.insert(key, { std::max(first, last + 1), total });
             return total;
         }
         }
         return {};
+    }
+
+    // Whether the terms of a sum depend on nothing but the row of its data band's dataset (its
+    // fields, literals, values, the report's date and time, template variables made of these),
+    // so a row's term is the same whenever it is evaluated.
+    bool sumOfRows(const Node& sum, const DataSet* dataSet)
+    {
+        const auto known = sumOfRows_.constFind(&sum);
+        if (known != sumOfRows_.constEnd())
+            return *known;
+        const bool rowOnly = dependsOnRowOnly(sum.left.get(), dataSet);
+        sumOfRows_.insert(&sum, rowOnly);
+        return rowOnly;
+    }
+
+    bool dependsOnRowOnly(const Node* n, const DataSet* dataSet)
+    {
+        if (!n)
+            return true;
+        switch (n->op) {
+        case Node::Field:
+            return dataSet && n->dataSet == dataSet;
+        case Node::Name: {
+            const QString upper = n->a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var == r_.variables().constEnd())
+                return upper == QLatin1String("DATE") || upper == QLatin1String("TIME")
+                    || upper == QLatin1String("NOW");
+            if (var->isValue)
+                return true;
+            const std::pair key { upper, dataSet };
+            const auto known = variablesOfRows_.constFind(key);
+            if (known != variablesOfRows_.constEnd())
+                return *known;
+            const bool rowOnly = dependsOnRowOnly(variableTrees_.value(upper).get(), dataSet);
+            variablesOfRows_.insert(key, rowOnly);
+            return rowOnly;
+        }
+        case Node::Count:
+        case Node::Sum:
+            return false;
+        default:
+            return dependsOnRowOnly(n->left.get(), dataSet) && dependsOnRowOnly(n->right.get(), dataSet);
+        }
     }
 
     QVariant binary(QChar op, const QVariant& a, const QVariant& b, const QString& object)
@@ -1060,6 +1120,7 @@ private:
         row_.clear();
         printedRows_.clear();
         groupStart_.clear();
+        running_.clear();
         for (int pi = 0; pi < int(cpages_.size()); ++pi) {
             page_ = &r_.pages()[pi];
             std::vector<CBand>& bands = cpages_[pi];
@@ -1134,6 +1195,7 @@ private:
     // a million.
     static constexpr long long maxEvaluationSteps = 5000000;
     long long steps_ = 0; // steps taken by the expression being evaluated
+    long long runSteps_ = 0; // steps taken by the whole run
     int evalDepth_ = 0;
     QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;
@@ -1152,6 +1214,13 @@ private:
     QHash<const CBand*, int> groupStart_; // group footer -> first row of its group
     QHash<const CBand*, int> pageFirst_; // data band -> first row on this page
     QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
+    struct Running {
+        int next = -1; // the first row not added yet
+        QVariant total;
+    };
+    QHash<std::pair<const Node*, int>, Running> running_; // (sum, its first row) -> total so far
+    QHash<const Node*, bool> sumOfRows_; // sums whose terms depend on their row alone
+    QHash<std::pair<QString, const DataSet*>, bool> variablesOfRows_; // the same for variables
     QList<CBand*> openHeaders_;
     detail::TextFit textFit_;
     CBand* outputting_ = nullptr; // the band being printed

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void groupsWithNewPageAndCounts();
+    void sumsOverPrintedRows_data();
+    void sumsOverPrintedRows();
     void pageBreaksRepeatHeaderAndFooter();
     void stretchedTextPushesObjectsBelow();
     void longTextGoesOnOverPages();
@@ -397,6 +399,68 @@ void TestReports::errors()
     r.loadFromXml(
         templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "seguinte"))), QStringLiteral("y.fr3"));
     QCOMPARE(r.prepare().text(), QStringLiteral("seguinte"));
+}
+
+// Sums over the rows printed so far, in the data band itself, a group header's condition, a page
+// header or a footer: what each prints, and a cost that grows with the rows, not with their square.
+void TestReports::sumsOverPrintedRows_data()
+{
+    QTest::addColumn<QString>("bands");
+    QTest::addColumn<QString>("first"); // the last page's first line
+    QTest::addColumn<QString>("last"); // and how it ends
+    const QString row
+        = band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, R"([ds."N"])"), R"(DataSetName="ds")");
+    QTest::newRow("running sum in the data band") << band("TfrxMasterData", "MasterData1", 100, 18,
+        memo("Linha", 0, R"([ds."N"]: [SUM(<ds."N">, MasterData1)])"), R"(DataSetName="ds")")
+                                                  << "2959: 4376361"
+                                                  << "2999: 4495501\n3000: 4498500";
+    QTest::newRow("sum in a group header's condition")
+        << band("TfrxGroupHeader", "GroupHeader1", 50, 20, memo("G", 0, "Grupo"),
+               R"x(Condition="SUM(0 * &lt;ds.&quot;N&quot;&gt;, MasterData1)")x")
+            + row
+        << "2958"
+        << "3000";
+    QTest::newRow("carried over in the page header, summed in the footer")
+        << band("TfrxPageHeader", "PageHeader1", 0, 20, memo("Cab", 0, R"(Transporte: [SUM(<ds."N">, MasterData1)])"))
+            + row
+            + band("TfrxPageFooter", "PageFooter1", 200, 20, memo("Pag", 0, R"(Página: [SUM(<ds."N">, MasterData1)])"))
+        << "Transporte: 4411935"
+        << "3000\nPágina: 89565";
+    QTest::newRow("a variable summed in the data band and in its group footer")
+        << band("TfrxGroupHeader", "GroupHeader1", 50, 20, memo("G", 0, R"(Grupo [ds."GRUPO"])"),
+               R"(Condition="ds.&quot;GRUPO&quot;")")
+            + band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, R"([ds."N"] [total])"),
+                R"(DataSetName="ds")")
+            + band("TfrxGroupFooter", "GroupFooter1", 150, 20, memo("Total", 0, R"(Total do grupo: [total])"))
+        << "2952 4355676"
+        << "3000 4498500\nTotal do grupo: 2500500";
+    QTest::newRow("sum of whole numbers past 64 bits")
+        << band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, "linha"), R"(RowCount="2")")
+            + band("TfrxReportSummary", "ReportSummary1", 200, 20,
+                memo("Total", 0, "[SUM(4611686018427387904, MasterData1)]"))
+        << "linha"
+        << "linha\n9223372036854780000";
+}
+
+void TestReports::sumsOverPrintedRows()
+{
+    QFETCH(QString, bands);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    constexpr int rows = 3000;
+    auto ds = std::make_shared<TableDataSet>(QStringList { "N", "GRUPO" });
+    for (int i = 0; i < rows; ++i)
+        ds->addRow({ i + 1, i / 1000 });
+    Report r;
+    r.loadFromXml(templ(bands, R"x(<item Name="total" Value="SUM(&lt;ds.&quot;N&quot;&gt;, MasterData1)"/>)x"),
+        QStringLiteral("somas.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    const QString page = p.pageText(p.pageCount() - 1);
+    QVERIFY2(page.startsWith(first + '\n'), qPrintable(page.left(100)));
+    QVERIFY2(page.endsWith('\n' + last), qPrintable(page.right(100)));
+    // A few steps a row: each sum adds the rows printed since it was last evaluated.
+    QVERIFY2(p.steps < 20 * rows, qPrintable(QString::number(p.steps)));
 }
 
 void TestReports::groupsWithNewPageAndCounts()
