@@ -506,15 +506,82 @@ private:
     {
         if (evalDepth_ == 0)
             steps_ = 0;
-        ++runSteps_;
         if (++steps_ > maxEvaluationSteps)
             fail(object, QStringLiteral("a expressão não se calcula em menos de %1 passos.").arg(maxEvaluationSteps));
+        if (++runSteps_ > maxRunSteps)
+            tooManySteps(object);
         ++evalDepth_;
         struct Leave {
             int& depth;
             ~Leave() { --depth; }
         } leave { evalDepth_ };
         return evalStep(n, object);
+    }
+
+    [[noreturn]] void tooManySteps(const QString& object) const
+    {
+        fail(object, QStringLiteral("o relatório não se calcula em menos de %1 passos.").arg(maxRunSteps));
+    }
+
+    [[noreturn]] void tooManyItems(const QString& object) const
+    {
+        fail(object, QStringLiteral("o relatório passa o máximo de %1 objectos impressos.").arg(maxRunItems));
+    }
+
+    // The steps every evaluation of an expression takes at the least: each of its nodes once, a
+    // template variable's expression wherever its name stands, nothing for the terms of a sum
+    // (over no rows they cost nothing). Held to just past maxEvaluationSteps, where an expression
+    // is refused on its own.
+    long long leastSteps(const Node* n)
+    {
+        if (!n)
+            return 0;
+        long long steps = 1;
+        if (n->op == Node::Name) {
+            const QString upper = n->a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var != r_.variables().constEnd() && !var->isValue) {
+                auto known = variableSteps_.constFind(upper);
+                if (known == variableSteps_.constEnd())
+                    known = variableSteps_.insert(upper, leastSteps(variableTrees_.value(upper).get()));
+                steps += *known;
+            }
+        } else if (n->op != Node::Sum) {
+            steps += leastSteps(n->left.get()) + leastSteps(n->right.get());
+        }
+        return std::min(steps, maxEvaluationSteps + 1);
+    }
+
+    // The steps printing a band takes at the least; -1 when one of its expressions may be
+    // refused on its own, which then names that expression.
+    long long leastSteps(const CBand& cb)
+    {
+        const auto known = bandSteps_.constFind(&cb);
+        if (known != bandSteps_.constEnd())
+            return *known;
+        long long steps = 0;
+        const auto add = [&](const NodePtr& n) {
+            const long long least = leastSteps(n.get());
+            if (least > maxEvaluationSteps || steps < 0)
+                steps = -1;
+            else
+                steps += least;
+        };
+        for (const CObject& co : cb.objects) {
+            const ReportObject::Kind kind = co.o->kind;
+            if (co.field
+                && (kind == ReportObject::Text || kind == ReportObject::RichText || kind == ReportObject::Picture))
+                add(co.field);
+            else if (!co.field && kind == ReportObject::Text)
+                for (const Segment& segment : co.segments)
+                    add(segment.expression);
+            else if (!co.field && kind == ReportObject::RichText)
+                for (const QList<Segment>& run : co.runSegments)
+                    for (const Segment& segment : run)
+                        add(segment.expression);
+        }
+        bandSteps_.insert(&cb, steps);
+        return steps;
     }
 
     QVariant evalStep(const NodePtr& n, const QString& object)
@@ -576,14 +643,11 @@ private:
             int from = first;
             // A sum whose terms depend on their row alone goes on from where it was last left
             // over the same first row: the rows printed since cost one evaluation each.
-            const bool resumable = sumOfRows(*n, m->dataSet);
-            const std::pair key { n.get(), first };
-            if (resumable) {
-                const Running kept = running_.value(key);
-                if (kept.next >= first && kept.next <= last + 1) {
-                    total = kept.total;
-                    from = kept.next;
-                }
+            // Its terms evaluate no sum, so `kept` stays where it is while they do.
+            Running* const kept = sumOfRows(*n, m->dataSet) ? &running_[{ n.get(), first }] : nullptr;
+            if (kept && kept->next >= first && kept->next <= last + 1) {
+                total = kept->total;
+                from = kept->next;
             }
             const int saved = m->dataSet ? row_.value(m->dataSet, 0) : 0;
             for (int r = from; r <= last; ++r) {
@@ -595,8 +659,8 @@ private:
             }
             if (m->dataSet)
                 row_[m->dataSet] = saved;
-            if (resumable)
-                running_.insert(key, { std::max(first, last + 1), total });
+            if (kept)
+                *kept = { std::max(first, last + 1), total };
             return total;
         }
         }
@@ -757,6 +821,10 @@ private:
 
     Built build(CBand& cb)
     {
+        // A band that would take the run past its steps is refused before it evaluates.
+        const long long least = leastSteps(cb);
+        if (least >= 0 && least > maxRunSteps - runSteps_)
+            tooManySteps(cb.b->name);
         printing_ = &cb;
         Built built;
         QList<double> grow;
@@ -833,6 +901,8 @@ private:
     {
         const double left = page_->leftMargin * unitsPerMm;
         for (PreparedItem& it : built.items) {
+            if (++items_ > maxRunItems)
+                tooManyItems(it.objectName);
             it.rect.translate(left, y);
             cur().items.append(std::move(it));
         }
@@ -1056,6 +1126,13 @@ private:
         CBand& m = *block.master;
         const int n = m.dataSet ? m.dataSet->rowCount() : m.b->rowCount;
         const int k = int(block.headers.size());
+        // Each row prints every object of the band and evaluates every expression in it at the
+        // least: a band whose rows would take the run past its bounds is refused before they print.
+        const long long least = leastSteps(m);
+        if (n > 0 && least >= 0 && least > (maxRunSteps - runSteps_) / n)
+            tooManySteps(m.b->name);
+        if (n > 0 && m.objects.size() > (maxRunItems - items_) / n)
+            tooManyItems(m.b->name);
         QVariantList values(k);
         const auto open = [&](int level, int r) {
             for (int i = level; i < k; ++i) {
@@ -1121,6 +1198,7 @@ private:
         printedRows_.clear();
         groupStart_.clear();
         running_.clear();
+        items_ = 0;
         for (int pi = 0; pi < int(cpages_.size()); ++pi) {
             page_ = &r_.pages()[pi];
             std::vector<CBand>& bands = cpages_[pi];
@@ -1195,7 +1273,17 @@ private:
     // a million.
     static constexpr long long maxEvaluationSteps = 5000000;
     long long steps_ = 0; // steps taken by the expression being evaluated
+    // A whole run's bounds, far above any listing: a million rows of three columns take about
+    // three million steps and three million items, twice the steps when the pages print their
+    // count (the pages are laid out twice). At well under a microsecond a step, the steps bound
+    // is reached in under half a minute; at about 340 bytes an item, the items bound holds the
+    // pages to about 1.4 GB.
+    static constexpr long long maxRunSteps = 30000000;
+    static constexpr long long maxRunItems = 4000000;
     long long runSteps_ = 0; // steps taken by the whole run
+    long long items_ = 0; // items on the pages being laid out
+    QHash<QString, long long> variableSteps_; // the least steps of each template variable
+    QHash<const CBand*, long long> bandSteps_; // the least steps of printing each band
     int evalDepth_ = 0;
     QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;

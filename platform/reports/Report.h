@@ -57,7 +57,10 @@
 //   whole report elsewhere. Whole numbers stay whole while 64 bits hold them; a result past that
 //   is carried as a double, printed to 15 significant digits as a spreadsheet shows it. An
 //   expression nested more than 256 levels deep (a template variable counting as deep as its own
-//   expression) is refused.
+//   expression) is refused, and so is one that takes more than 5,000,000 steps to evaluate.
+//
+// A report's whole run is held to 30,000,000 evaluation steps and 4,000,000 printed objects, far
+// above any listing; a template that would go past either is refused.
 //
 // Bands that a page opens with (the page header, group headers printed again) and that do not
 // fit on a new page are refused, naming the band: each next page would open with them again.

@@ -346,11 +346,15 @@ void TestReports::errors_data()
         << templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "[v0]")), chain)
         << R"(Relatório "x.fr3", objecto "Memo1": a expressão não se avalia: "v256" tem mais de 256 níveis encadeados, na variável "v255")";
 
-    // Expressions within the nesting allowed whose cost doubles at each level.
-    QString doubling;
-    for (int i = 0; i < 60; ++i)
-        doubling += QStringLiteral(R"(<item Name="d%1" Value="d%2 + d%2"/>)").arg(i).arg(i + 1);
-    doubling += QStringLiteral(R"(<item Name="d60" Value="1"/>)");
+    // Expressions within the nesting allowed whose cost doubles at each level: d0 uses d1 twice,
+    // and so on down to the last, 1.
+    const auto doublingVariables = [](int levels) {
+        QString variables;
+        for (int i = 0; i < levels; ++i)
+            variables += QStringLiteral(R"(<item Name="d%1" Value="d%2 + d%2"/>)").arg(i).arg(i + 1);
+        return variables + QStringLiteral(R"(<item Name="d%1" Value="1"/>)").arg(levels);
+    };
+    const QString doubling = doublingVariables(60);
     const QString tooLong
         = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": a expressão não se calcula em menos de 5000000 passos.)");
     QTest::newRow("variables each using the next twice")
@@ -363,6 +367,25 @@ void TestReports::errors_data()
         band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"([ds."NOME"])"), R"(DataSetName="ds")")
         + band("TfrxReportSummary", "ReportSummary1", 40, 20, memo("Total", 0, '[' + sums + ']')))
                                   << tooLong.arg("Total");
+
+    // A whole run held to a bound: expressions each within the cap, but many of them, or a band
+    // printed for many rows, and more objects than the pages can hold.
+    // d0 takes about 4.2 million steps, d13 about 500.
+    const QString withinTheCap = doublingVariables(20);
+    const QString runTooLong
+        = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": o relatório não se calcula em menos de 30000000 passos.)");
+    QTest::newRow("ten expressions just within the cap in one text") << templ(
+        band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, QStringLiteral("[d0] ").repeated(10))),
+        withinTheCap) << runTooLong.arg("ReportTitle1");
+    QTest::newRow("an expression printed for a hundred thousand rows") << templ(
+        band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "[d13]"), R"(RowCount="100000")"), withinTheCap)
+                                                                       << runTooLong.arg("MasterData1");
+    QString columns;
+    for (int i = 0; i < 50; ++i)
+        columns += memo(QStringLiteral("Coluna%1").arg(i), 0, "[Line]");
+    QTest::newRow("fifty columns for a hundred thousand rows")
+        << templ(band("TfrxMasterData", "MasterData1", 0, 18, columns, R"(RowCount="100000")"))
+        << R"(Relatório "x.fr3", objecto "MasterData1": o relatório passa o máximo de 4000000 objectos impressos.)";
 
     // Numbers held to what they mean.
     QTest::newRow("font style beyond an int")
