@@ -643,8 +643,9 @@ private:
             int from = first;
             // A sum whose terms depend on their row alone goes on from where it was last left
             // over the same first row: the rows printed since cost one evaluation each.
-            // Its terms evaluate no sum, so `kept` stays where it is while they do.
-            Running* const kept = sumOfRows(*n, m->dataSet) ? &running_[{ n.get(), first }] : nullptr;
+            // Its terms evaluate no sum, so `kept` stays where it is while they do; a range of no
+            // rows (a page footer before the band's first row) leaves it as it is.
+            Running* const kept = last >= first && sumOfRows(*n, m->dataSet) ? &running_[{ n.get(), first }] : nullptr;
             if (kept && kept->next >= first && kept->next <= last + 1) {
                 total = kept->total;
                 from = kept->next;
