@@ -32,6 +32,13 @@ using db::isNumber;
 
 QString plainNumber(double d)
 {
+    // Past 2^63 a double holds no whole number of ours exactly and its digits beyond the 15th are
+    // noise of its binary form: it prints as a spreadsheet shows it, 15 digits and then zeros.
+    if (std::isfinite(d) && std::abs(d) >= 0x1p63) {
+        const QString e = QString::number(d, 'e', 14); // "9.22337203700025e+18"
+        return e.section(QLatin1Char('e'), 0, 0).remove(QLatin1Char('.'))
+            + QString(e.section(QLatin1Char('e'), 1).toInt() - 14, QLatin1Char('0'));
+    }
     QString s = QString::number(d, 'f', 6);
     while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
         s.chop(1);
@@ -113,6 +120,8 @@ QString formatNumber(double d, const QString& format)
                 prec = maxDecimals;
             switch (kind.toLatin1()) {
             case 'd':
+                if (!(std::abs(d) < 0x1p63)) // past what a whole number of 64 bits holds
+                    return plainNumber(std::round(d));
                 return QString::number(qint64(std::llround(d)));
             case 'f':
                 return fixed(d, prec, false);
@@ -289,6 +298,7 @@ public:
             totalPages_ = int(out_.pages.size());
             layOut();
         }
+        out_.steps = runSteps_;
         out_.title = r_.title().isEmpty() ? QFileInfo(r_.sourceName()).completeBaseName() : r_.title();
         return std::move(out_);
     }
@@ -499,12 +509,80 @@ private:
             steps_ = 0;
         if (++steps_ > maxEvaluationSteps)
             fail(object, QStringLiteral("a expressão não se calcula em menos de %1 passos.").arg(maxEvaluationSteps));
+        if (++runSteps_ > maxRunSteps)
+            tooManySteps(object);
         ++evalDepth_;
         struct Leave {
             int& depth;
             ~Leave() { --depth; }
         } leave { evalDepth_ };
         return evalStep(n, object);
+    }
+
+    [[noreturn]] void tooManySteps(const QString& object) const
+    {
+        fail(object, QStringLiteral("o relatório não se calcula em menos de %1 passos.").arg(maxRunSteps));
+    }
+
+    [[noreturn]] void tooManyItems(const QString& object) const
+    {
+        fail(object, QStringLiteral("o relatório passa o máximo de %1 objectos impressos.").arg(maxRunItems));
+    }
+
+    // The steps every evaluation of an expression takes at the least: each of its nodes once, a
+    // template variable's expression wherever its name stands, nothing for the terms of a sum
+    // (over no rows they cost nothing). Held to just past maxEvaluationSteps, where an expression
+    // is refused on its own.
+    long long leastSteps(const Node* n)
+    {
+        if (!n)
+            return 0;
+        long long steps = 1;
+        if (n->op == Node::Name) {
+            const QString upper = n->a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var != r_.variables().constEnd() && !var->isValue) {
+                auto known = variableSteps_.constFind(upper);
+                if (known == variableSteps_.constEnd())
+                    known = variableSteps_.insert(upper, leastSteps(variableTrees_.value(upper).get()));
+                steps += *known;
+            }
+        } else if (n->op != Node::Sum) {
+            steps += leastSteps(n->left.get()) + leastSteps(n->right.get());
+        }
+        return std::min(steps, maxEvaluationSteps + 1);
+    }
+
+    // The steps printing a band takes at the least; -1 when one of its expressions may be
+    // refused on its own, which then names that expression.
+    long long leastSteps(const CBand& cb)
+    {
+        const auto known = bandSteps_.constFind(&cb);
+        if (known != bandSteps_.constEnd())
+            return *known;
+        long long steps = 0;
+        const auto add = [&](const NodePtr& n) {
+            const long long least = leastSteps(n.get());
+            if (least > maxEvaluationSteps || steps < 0)
+                steps = -1;
+            else
+                steps += least;
+        };
+        for (const CObject& co : cb.objects) {
+            const ReportObject::Kind kind = co.o->kind;
+            if (co.field
+                && (kind == ReportObject::Text || kind == ReportObject::RichText || kind == ReportObject::Picture))
+                add(co.field);
+            else if (!co.field && kind == ReportObject::Text)
+                for (const Segment& segment : co.segments)
+                    add(segment.expression);
+            else if (!co.field && kind == ReportObject::RichText)
+                for (const QList<Segment>& run : co.runSegments)
+                    for (const Segment& segment : run)
+                        add(segment.expression);
+        }
+        bandSteps_.insert(&cb, steps);
+        return steps;
     }
 
     QVariant evalStep(const NodePtr& n, const QString& object)
@@ -547,7 +625,11 @@ private:
                 return v;
             if (!isNumber(v))
                 fail(object, QStringLiteral("não é um número: %1").arg(defaultText(v)));
-            return v.typeId() == QMetaType::Double ? QVariant(-v.toDouble()) : QVariant(-v.toLongLong());
+            if (v.typeId() == QMetaType::Double)
+                return -v.toDouble();
+            // The lowest whole number has no opposite in 64 bits: carried as a double.
+            const qint64 x = v.toLongLong();
+            return x == std::numeric_limits<qint64>::min() ? QVariant(-double(x)) : QVariant(-x);
         }
         case Node::Binary:
             return binary(n->binary, eval(n->left, object), eval(n->right, object), object);
@@ -559,8 +641,18 @@ private:
             CBand* m = masters_.value(n->a.toUpper());
             const auto [first, last] = range(n->a);
             QVariant total = 0;
+            int from = first;
+            // A sum whose terms depend on their row alone goes on from where it was last left
+            // over the same first row: the rows printed since cost one evaluation each.
+            // Its terms evaluate no sum, so `kept` stays where it is while they do; a range of no
+            // rows (a page footer before the band's first row) leaves it as it is.
+            Running* const kept = last >= first && sumOfRows(*n, m->dataSet) ? &running_[{ n.get(), first }] : nullptr;
+            if (kept && kept->next >= first && kept->next <= last + 1) {
+                total = kept->total;
+                from = kept->next;
+            }
             const int saved = m->dataSet ? row_.value(m->dataSet, 0) : 0;
-            for (int r = first; r <= last; ++r) {
+            for (int r = from; r <= last; ++r) {
                 if (m->dataSet)
                     row_[m->dataSet] = r;
                 const QVariant v = eval(n->left, object);
@@ -569,10 +661,56 @@ private:
             }
             if (m->dataSet)
                 row_[m->dataSet] = saved;
+            if (kept)
+                *kept = { std::max(first, last + 1), total };
             return total;
         }
         }
         return {};
+    }
+
+    // Whether the terms of a sum depend on nothing but the row of its data band's dataset (its
+    // fields, literals, values, the report's date and time, template variables made of these),
+    // so a row's term is the same whenever it is evaluated.
+    bool sumOfRows(const Node& sum, const DataSet* dataSet)
+    {
+        const auto known = sumOfRows_.constFind(&sum);
+        if (known != sumOfRows_.constEnd())
+            return *known;
+        const bool rowOnly = dependsOnRowOnly(sum.left.get(), dataSet);
+        sumOfRows_.insert(&sum, rowOnly);
+        return rowOnly;
+    }
+
+    bool dependsOnRowOnly(const Node* n, const DataSet* dataSet)
+    {
+        if (!n)
+            return true;
+        switch (n->op) {
+        case Node::Field:
+            return dataSet && n->dataSet == dataSet;
+        case Node::Name: {
+            const QString upper = n->a.toUpper();
+            const auto var = r_.variables().constFind(upper);
+            if (var == r_.variables().constEnd())
+                return upper == QLatin1String("DATE") || upper == QLatin1String("TIME")
+                    || upper == QLatin1String("NOW");
+            if (var->isValue)
+                return true;
+            const std::pair key { upper, dataSet };
+            const auto known = variablesOfRows_.constFind(key);
+            if (known != variablesOfRows_.constEnd())
+                return *known;
+            const bool rowOnly = dependsOnRowOnly(variableTrees_.value(upper).get(), dataSet);
+            variablesOfRows_.insert(key, rowOnly);
+            return rowOnly;
+        }
+        case Node::Count:
+        case Node::Sum:
+            return false;
+        default:
+            return dependsOnRowOnly(n->left.get(), dataSet) && dependsOnRowOnly(n->right.get(), dataSet);
+        }
     }
 
     QVariant binary(QChar op, const QVariant& a, const QVariant& b, const QString& object)
@@ -587,13 +725,23 @@ private:
         if (!isNumber(a) || !isNumber(b))
             fail(object, QStringLiteral("não se pode calcular %1 %2 %3.").arg(defaultText(a), op, defaultText(b)));
         const bool whole = a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double;
+        // Whole numbers stay whole while 64 bits hold the result; past them it is carried as a
+        // double, as a spreadsheet does, never wrapped round to a wrong number.
+        const qint64 x = whole ? a.toLongLong() : 0, y = whole ? b.toLongLong() : 0;
+        qint64 result = 0;
         switch (op.toLatin1()) {
         case '+':
-            return whole ? QVariant(a.toLongLong() + b.toLongLong()) : QVariant(a.toDouble() + b.toDouble());
+            if (whole && !__builtin_add_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() + b.toDouble();
         case '-':
-            return whole ? QVariant(a.toLongLong() - b.toLongLong()) : QVariant(a.toDouble() - b.toDouble());
+            if (whole && !__builtin_sub_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() - b.toDouble();
         case '*':
-            return whole ? QVariant(a.toLongLong() * b.toLongLong()) : QVariant(a.toDouble() * b.toDouble());
+            if (whole && !__builtin_mul_overflow(x, y, &result))
+                return QVariant(result);
+            return a.toDouble() * b.toDouble();
         default:
             if (b.toDouble() == 0)
                 fail(object, QStringLiteral("divisão por zero."));
@@ -691,6 +839,10 @@ private:
 
     Built build(CBand& cb)
     {
+        // A band that would take the run past its steps is refused before it evaluates.
+        const long long least = leastSteps(cb);
+        if (least >= 0 && least > maxRunSteps - runSteps_)
+            tooManySteps(cb.b->name);
         printing_ = &cb;
         Built built;
         QList<double> grow;
@@ -771,6 +923,8 @@ private:
         const double left = page_->leftMargin * unitsPerMm;
         for (qsizetype i = 0; i < built.items.size(); ++i) {
             PreparedItem& it = built.items[i];
+            if (++items_ > maxRunItems)
+                tooManyItems(it.objectName);
             const Flow flow = built.flow(i);
             if (flow.lines && flow.first > 0)
                 keepLines(it, *flow.lines, flow.first, flow.lines->count());
@@ -1011,6 +1165,13 @@ private:
         CBand& m = *block.master;
         const int n = m.dataSet ? m.dataSet->rowCount() : m.b->rowCount;
         const int k = int(block.headers.size());
+        // Each row prints every object of the band and evaluates every expression in it at the
+        // least: a band whose rows would take the run past its bounds is refused before they print.
+        const long long least = leastSteps(m);
+        if (n > 0 && least >= 0 && least > (maxRunSteps - runSteps_) / n)
+            tooManySteps(m.b->name);
+        if (n > 0 && m.objects.size() > (maxRunItems - items_) / n)
+            tooManyItems(m.b->name);
         QVariantList values(k);
         const auto open = [&](int level, int r) {
             for (int i = level; i < k; ++i) {
@@ -1075,6 +1236,8 @@ private:
         row_.clear();
         printedRows_.clear();
         groupStart_.clear();
+        running_.clear();
+        items_ = 0;
         for (int pi = 0; pi < int(cpages_.size()); ++pi) {
             page_ = &r_.pages()[pi];
             std::vector<CBand>& bands = cpages_[pi];
@@ -1149,6 +1312,17 @@ private:
     // a million.
     static constexpr long long maxEvaluationSteps = 5000000;
     long long steps_ = 0; // steps taken by the expression being evaluated
+    // A whole run's bounds, far above any listing: a million rows of three columns take about
+    // three million steps and three million items, twice the steps when the pages print their
+    // count (the pages are laid out twice). At well under a microsecond a step, the steps bound
+    // is reached in under half a minute; at about 340 bytes an item, the items bound holds the
+    // pages to about 1.4 GB.
+    static constexpr long long maxRunSteps = 30000000;
+    static constexpr long long maxRunItems = 4000000;
+    long long runSteps_ = 0; // steps taken by the whole run
+    long long items_ = 0; // items on the pages being laid out
+    QHash<QString, long long> variableSteps_; // the least steps of each template variable
+    QHash<const CBand*, long long> bandSteps_; // the least steps of printing each band
     int evalDepth_ = 0;
     QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;
@@ -1167,6 +1341,13 @@ private:
     QHash<const CBand*, int> groupStart_; // group footer -> first row of its group
     QHash<const CBand*, int> pageFirst_; // data band -> first row on this page
     QHash<const CBand*, int> printedRows_; // data band -> rows printed so far
+    struct Running {
+        int next = -1; // the first row not added yet
+        QVariant total;
+    };
+    QHash<std::pair<const Node*, int>, Running> running_; // (sum, its first row) -> total so far
+    QHash<const Node*, bool> sumOfRows_; // sums whose terms depend on their row alone
+    QHash<std::pair<QString, const DataSet*>, bool> variablesOfRows_; // the same for variables
     QList<CBand*> openHeaders_;
     detail::TextFit textFit_;
     CBand* outputting_ = nullptr; // the band being printed

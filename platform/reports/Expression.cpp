@@ -211,7 +211,10 @@ private:
             }
             auto n = std::make_shared<Node>();
             const QString digits = s_.mid(start, pos_ - start);
-            n->literal = isFloat ? QVariant(digits.toDouble()) : QVariant(digits.toLongLong());
+            bool fits = !isFloat;
+            const qint64 whole = fits ? digits.toLongLong(&fits) : 0;
+            // A whole number past 64 bits is read as a double, as one with decimals is.
+            n->literal = fits ? QVariant(whole) : QVariant(digits.toDouble());
             return n;
         }
         if (c.isLetter() || c == QLatin1Char('_')) {

@@ -51,6 +51,7 @@ class PreparedReport
 public:
     QList<PreparedPage> pages;
     QString title;
+    long long steps = 0; // evaluation steps preparing it took, what a template costs to run
 
     int pageCount() const { return int(pages.size()); }
     QString pageText(int index) const { return pages.value(index).text(); }

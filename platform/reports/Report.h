@@ -54,8 +54,13 @@
 //   is text), Date, Time, Now, Page, Page#, TotalPages, TotalPages#, Line, Line#,
 //   COUNT(DataBand) and SUM(expression, DataBand). An aggregate counts the rows of its data band
 //   in the group of the group footer that holds it, on the page in a page footer, and over the
-//   whole report elsewhere. An expression nested more than 256 levels deep (a template variable
-//   counting as deep as its own expression) is refused.
+//   whole report elsewhere. Whole numbers stay whole while 64 bits hold them; a result past that
+//   is carried as a double, printed to 15 significant digits as a spreadsheet shows it. An
+//   expression nested more than 256 levels deep (a template variable counting as deep as its own
+//   expression) is refused, and so is one that takes more than 5,000,000 steps to evaluate.
+//
+// A report's whole run is held to 30,000,000 evaluation steps and 4,000,000 printed objects, far
+// above any listing; a template that would go past either is refused.
 //
 // Bands that a page opens with (the page header, group headers printed again) and that do not
 // fit on a new page are refused, naming the band: each next page would open with them again.

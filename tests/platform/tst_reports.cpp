@@ -149,6 +149,8 @@ private Q_SLOTS:
     void errors_data();
     void errors();
     void groupsWithNewPageAndCounts();
+    void sumsOverPrintedRows_data();
+    void sumsOverPrintedRows();
     void pageBreaksRepeatHeaderAndFooter();
     void stretchedTextPushesObjectsBelow();
     void longTextGoesOnOverPages();
@@ -227,6 +229,22 @@ void TestReports::expressions_data()
         << R"([ds."VALOR"])"
         << R"(DisplayFormat.FormatStr="%.999999999f" DisplayFormat.Kind="fkNumeric")"
         << "12,50000000000000000";
+    // Whole numbers past 64 bits are carried as doubles, shown to 15 digits as a spreadsheet does.
+    QTest::newRow("product past 64 bits") << "[3037000500 * 3037000500]"
+                                          << ""
+                                          << "9223372037000250000";
+    QTest::newRow("sum and difference past 64 bits") << "[9223372036854775807 + 1] [-9223372036854775807 - 2]"
+                                                     << ""
+                                                     << "9223372036854780000 -9223372036854780000";
+    QTest::newRow("opposite of the lowest whole number") << "[-(-9223372036854775807 - 1)]"
+                                                         << ""
+                                                         << "9223372036854780000";
+    QTest::newRow("whole number written past 64 bits") << "[99999999999999999999]"
+                                                       << ""
+                                                       << "100000000000000000000";
+    QTest::newRow("whole format past 64 bits") << "[10000000000.0 * 10000000000.0]"
+                                               << R"(DisplayFormat.FormatStr="%d" DisplayFormat.Kind="fkNumeric")"
+                                               << "100000000000000000000";
     QTest::newRow("pages") << "[Page#] de [TotalPages#]"
                            << ""
                            << "1 de 1";
@@ -331,11 +349,15 @@ void TestReports::errors_data()
         << templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "[v0]")), chain)
         << R"(Relatório "x.fr3", objecto "Memo1": a expressão não se avalia: "v256" tem mais de 256 níveis encadeados, na variável "v255")";
 
-    // Expressions within the nesting allowed whose cost doubles at each level.
-    QString doubling;
-    for (int i = 0; i < 60; ++i)
-        doubling += QStringLiteral(R"(<item Name="d%1" Value="d%2 + d%2"/>)").arg(i).arg(i + 1);
-    doubling += QStringLiteral(R"(<item Name="d60" Value="1"/>)");
+    // Expressions within the nesting allowed whose cost doubles at each level: d0 uses d1 twice,
+    // and so on down to the last, 1.
+    const auto doublingVariables = [](int levels) {
+        QString variables;
+        for (int i = 0; i < levels; ++i)
+            variables += QStringLiteral(R"(<item Name="d%1" Value="d%2 + d%2"/>)").arg(i).arg(i + 1);
+        return variables + QStringLiteral(R"(<item Name="d%1" Value="1"/>)").arg(levels);
+    };
+    const QString doubling = doublingVariables(60);
     const QString tooLong
         = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": a expressão não se calcula em menos de 5000000 passos.)");
     QTest::newRow("variables each using the next twice")
@@ -348,6 +370,25 @@ void TestReports::errors_data()
         band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, R"([ds."NOME"])"), R"(DataSetName="ds")")
         + band("TfrxReportSummary", "ReportSummary1", 40, 20, memo("Total", 0, '[' + sums + ']')))
                                   << tooLong.arg("Total");
+
+    // A whole run held to a bound: expressions each within the cap, but many of them, or a band
+    // printed for many rows, and more objects than the pages can hold.
+    // d0 takes about 4.2 million steps, d13 about 500.
+    const QString withinTheCap = doublingVariables(20);
+    const QString runTooLong
+        = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": o relatório não se calcula em menos de 30000000 passos.)");
+    QTest::newRow("ten expressions just within the cap in one text") << templ(
+        band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, QStringLiteral("[d0] ").repeated(10))),
+        withinTheCap) << runTooLong.arg("ReportTitle1");
+    QTest::newRow("an expression printed for a hundred thousand rows") << templ(
+        band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "[d13]"), R"(RowCount="100000")"), withinTheCap)
+                                                                       << runTooLong.arg("MasterData1");
+    QString columns;
+    for (int i = 0; i < 50; ++i)
+        columns += memo(QStringLiteral("Coluna%1").arg(i), 0, "[Line]");
+    QTest::newRow("fifty columns for a hundred thousand rows")
+        << templ(band("TfrxMasterData", "MasterData1", 0, 18, columns, R"(RowCount="100000")"))
+        << R"(Relatório "x.fr3", objecto "MasterData1": o relatório passa o máximo de 4000000 objectos impressos.)";
 
     // Numbers held to what they mean.
     QTest::newRow("font style beyond an int")
@@ -384,6 +425,68 @@ void TestReports::errors()
     r.loadFromXml(
         templ(band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, "seguinte"))), QStringLiteral("y.fr3"));
     QCOMPARE(r.prepare().text(), QStringLiteral("seguinte"));
+}
+
+// Sums over the rows printed so far, in the data band itself, a group header's condition, a page
+// header or a footer: what each prints, and a cost that grows with the rows, not with their square.
+void TestReports::sumsOverPrintedRows_data()
+{
+    QTest::addColumn<QString>("bands");
+    QTest::addColumn<QString>("first"); // the last page's first line
+    QTest::addColumn<QString>("last"); // and how it ends
+    const QString row
+        = band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, R"([ds."N"])"), R"(DataSetName="ds")");
+    QTest::newRow("running sum in the data band") << band("TfrxMasterData", "MasterData1", 100, 18,
+        memo("Linha", 0, R"([ds."N"]: [SUM(<ds."N">, MasterData1)])"), R"(DataSetName="ds")")
+                                                  << "2959: 4376361"
+                                                  << "2999: 4495501\n3000: 4498500";
+    QTest::newRow("sum in a group header's condition")
+        << band("TfrxGroupHeader", "GroupHeader1", 50, 20, memo("G", 0, "Grupo"),
+               R"x(Condition="SUM(0 * &lt;ds.&quot;N&quot;&gt;, MasterData1)")x")
+            + row
+        << "2958"
+        << "3000";
+    QTest::newRow("carried over in the page header, summed in the footer")
+        << band("TfrxPageHeader", "PageHeader1", 0, 20, memo("Cab", 0, R"(Transporte: [SUM(<ds."N">, MasterData1)])"))
+            + row
+            + band("TfrxPageFooter", "PageFooter1", 200, 20, memo("Pag", 0, R"(Página: [SUM(<ds."N">, MasterData1)])"))
+        << "Transporte: 4411935"
+        << "3000\nPágina: 89565";
+    QTest::newRow("a variable summed in the data band and in its group footer")
+        << band("TfrxGroupHeader", "GroupHeader1", 50, 20, memo("G", 0, R"(Grupo [ds."GRUPO"])"),
+               R"(Condition="ds.&quot;GRUPO&quot;")")
+            + band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, R"([ds."N"] [total])"),
+                R"(DataSetName="ds")")
+            + band("TfrxGroupFooter", "GroupFooter1", 150, 20, memo("Total", 0, R"(Total do grupo: [total])"))
+        << "2952 4355676"
+        << "3000 4498500\nTotal do grupo: 2500500";
+    QTest::newRow("sum of whole numbers past 64 bits")
+        << band("TfrxMasterData", "MasterData1", 100, 18, memo("Linha", 0, "linha"), R"(RowCount="2")")
+            + band("TfrxReportSummary", "ReportSummary1", 200, 20,
+                memo("Total", 0, "[SUM(4611686018427387904, MasterData1)]"))
+        << "linha"
+        << "linha\n9223372036854780000";
+}
+
+void TestReports::sumsOverPrintedRows()
+{
+    QFETCH(QString, bands);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    constexpr int rows = 3000;
+    auto ds = std::make_shared<TableDataSet>(QStringList { "N", "GRUPO" });
+    for (int i = 0; i < rows; ++i)
+        ds->addRow({ i + 1, i / 1000 });
+    Report r;
+    r.loadFromXml(templ(bands, R"x(<item Name="total" Value="SUM(&lt;ds.&quot;N&quot;&gt;, MasterData1)"/>)x"),
+        QStringLiteral("somas.fr3"));
+    r.setDataSet(QStringLiteral("ds"), ds);
+    const PreparedReport p = r.prepare();
+    const QString page = p.pageText(p.pageCount() - 1);
+    QVERIFY2(page.startsWith(first + '\n'), qPrintable(page.left(100)));
+    QVERIFY2(page.endsWith('\n' + last), qPrintable(page.right(100)));
+    // A few steps a row: each sum adds the rows printed since it was last evaluated.
+    QVERIFY2(p.steps < 20 * rows, qPrintable(QString::number(p.steps)));
 }
 
 void TestReports::groupsWithNewPageAndCounts()
