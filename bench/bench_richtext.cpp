@@ -99,6 +99,14 @@ double gridMs(ui::DBGrid& grid, db::DataSource& ds)
     });
 }
 
+// A rich-text figure beside the same work on plain text: what the styling costs, not a bare loop
+// of the same work (the verdicts rest on the growth instead).
+void besidePlain(const QString& what, double ms, double plainMs)
+{
+    std::printf("%-46s %9.2f ms   plain %9.2f ms   ratio %.2f\n", qPrintable(what), ms, plainMs,
+        plainMs > 0 ? ms / plainMs : 0.0);
+}
+
 struct TextRun {
     double read = 0, write = 0, toPlain = 0;
 };
@@ -121,10 +129,9 @@ TextRun textRun(int chars)
     const double writePlain = bench::timeMs([&] { (void)plainDoc.toPlainText(); }, 20);
     r.toPlain = bench::timeMs([&] { (void)richtext::plainText(rtf); }, 20);
     const QLocale en(QLocale::English);
-    bench::report(
-        QStringLiteral("read %1 styled characters into a document").arg(en.toString(chars)), r.read, readPlain);
-    bench::report(QStringLiteral("write the document as RTF"), r.write, writePlain);
-    bench::report(QStringLiteral("RTF to plain text (logs, grids)"), r.toPlain, readPlain);
+    besidePlain(QStringLiteral("read %1 styled characters into a document").arg(en.toString(chars)), r.read, readPlain);
+    besidePlain(QStringLiteral("write the document as RTF"), r.write, writePlain);
+    besidePlain(QStringLiteral("RTF to plain text (logs, grids)"), r.toPlain, readPlain);
     return r;
 }
 
@@ -187,8 +194,7 @@ int main(int argc, char** argv)
         q.open();
         const double plainMs = gridMs(plainGrid, ds);
         richMs[i] = gridMs(richGrid, ds);
-        bench::report(QStringLiteral("history grid, %1 rich-text rows (plain rows as baseline)").arg(rows[i]),
-            richMs[i], plainMs);
+        besidePlain(QStringLiteral("history grid, %1 rich-text rows").arg(rows[i]), richMs[i], plainMs);
     }
     bench::growthVerdict(QStringLiteral("history grid of rich-text rows"), QStringLiteral("rows"), rows[0], richMs[0],
         rows[1], richMs[1]);
