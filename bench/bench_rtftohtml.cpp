@@ -71,14 +71,14 @@ int main(int argc, char** argv)
                 QTextDocument doc;
                 richtext::readInto(rtf, doc);
             },
-            5);
+            20);
         qint64 htmlBytes = 0;
         convert[i] = bench::timeMs(
             [&] {
                 const char* html = ConvertString(bytes.constData(), nullptr, rtftohtml::defaultOptions());
                 htmlBytes = html ? qint64(std::strlen(html)) : -1;
             },
-            5);
+            20);
         flushlist();
         std::printf("HTML: %lld bytes\n", htmlBytes);
         std::printf("%-46s %9.1f ms   read into document %9.1f ms   ratio %.2f\n", "convert to HTML (ConvertString)",
