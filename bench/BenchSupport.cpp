@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -195,6 +196,23 @@ void verdict(const QString& what, bool held, const QString& figures, const char*
 {
     std::printf("verdict: %s: %s (%s)\n", qPrintable(what), held ? heldWord : brokenWord, qPrintable(figures));
     std::fflush(stdout);
+}
+
+void growthVerdict(const QString& what, const QString& unit, int small, double smallMs, int large, double largeMs)
+{
+    const double factor = double(large) / small;
+    const double growth = smallMs > 0 ? largeMs / smallMs : 0;
+    const QLocale en(QLocale::English);
+    verdict(what, growth <= 2 * factor,
+        QStringLiteral("x%1 for %2 times the %3: %4 ms at %5, %6 ms at %7; limit x%8")
+            .arg(growth, 0, 'f', 1)
+            .arg(factor, 0, 'g', 3)
+            .arg(unit)
+            .arg(smallMs, 0, 'f', smallMs < 10 ? 2 : 1)
+            .arg(en.toString(small))
+            .arg(largeMs, 0, 'f', largeMs < 10 ? 2 : 1)
+            .arg(en.toString(large))
+            .arg(2 * factor, 0, 'g', 3));
 }
 
 } // namespace bench

@@ -75,5 +75,10 @@ void notePeriodWithoutEnd(
 // gathers: "verdict: <what>: <held or broken> (<figures>, <limit>)".
 void verdict(const QString& what, bool held, const QString& figures, const char* heldWord = "in proportion",
     const char* brokenWord = "grows faster");
+// The verdict on one work measured at two sizes of its input, both figures in the line: in
+// proportion when the larger input costs at most twice its share (ten times the rows at most
+// twenty times the time; a fixed cost makes the smaller run dearer per unit, so the proportion
+// itself shows as ten or less); work per unit that grows with the input shows as a hundred.
+void growthVerdict(const QString& what, const QString& unit, int small, double smallMs, int large, double largeMs);
 
 } // namespace bench

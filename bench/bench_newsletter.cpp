@@ -1,5 +1,9 @@
 // A newsletter run to 1,000 recipients on a local SMTP server with no pause, against bare libcurl
-// sends of the same message bytes in the same run: messages per second.
+// sends of the same message bytes in the same run, one connection per message as a plain session
+// sends them: messages per second, and the verdict that the run, which builds every message, takes
+// at most twice the bare sends.
+//
+//   bench_newsletter [messages]   (default 1000)
 #include "BenchSupport.h"
 #include "NewsletterSend.h"
 #include "net/MailMessage.h"
@@ -86,17 +90,33 @@ int main(int argc, char** argv)
     one.fromName = run.senderName;
     const QByteArray bytes = net::buildMessage(one);
 
-    QElapsedTimer t;
-    t.start();
-    bareSends(port, bytes, count);
-    const double bareMs = double(t.nsecsElapsed()) / 1e6;
-    t.restart();
-    run.send(m, recipients);
-    const double runMs = double(t.nsecsElapsed()) / 1e6;
+    // In turns of a fifth each, so that neither side has the server warmer or the machine quieter.
+    constexpr int turns = 5;
+    double bareMs = 0, runMs = 0;
+    for (int i = 0; i < turns; ++i) {
+        const QList<QStringList> part = recipients.mid(count * i / turns, count * (i + 1) / turns - count * i / turns);
+        QElapsedTimer t;
+        t.start();
+        bareSends(port, bytes, int(part.size()));
+        bareMs += double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        run.send(m, part);
+        runMs += double(t.nsecsElapsed()) / 1e6;
+    }
 
     bench::report(QStringLiteral("newsletter plain run, %1 messages").arg(count), runMs, bareMs);
     std::printf("%-46s %9.1f msg/s   bare loop %9.1f msg/s\n", "messages per second", count * 1000.0 / runMs,
         count * 1000.0 / bareMs);
+    constexpr double limit = 2;
+    const double ratio = bareMs > 0 ? runMs / bareMs : 0;
+    bench::verdict(QStringLiteral("newsletter run against the bare sends"), ratio <= limit,
+        QStringLiteral("x%1: %2 ms for %3 messages, bare %4 ms; limit x%5")
+            .arg(ratio, 0, 'f', 2)
+            .arg(runMs, 0, 'f', 0)
+            .arg(count)
+            .arg(bareMs, 0, 'f', 0)
+            .arg(limit),
+        "within the limit", "over the limit");
     server.closeWriteChannel();
     server.waitForFinished(5000);
     return 0;

@@ -1,8 +1,6 @@
-// The report engine as its work grows: each layout prepared at a few rows and at ten times as
-// many (a text at a few lines and at ten times as many), its time beside the growth of the work.
-// A layout is in proportion when ten times the work takes at most twenty times as long (a fixed
-// cost makes the smaller run dearer per row, so the proportion itself shows as ten or less); a
-// layout whose work per row grows with the rows before it shows as a hundred.
+// The report engine as its rows grow: a listing and a running sum in the data band, each prepared
+// at a few rows and at ten times as many, with the verdict that ten times the rows take at most
+// twenty times as long (bench::growthVerdict). A long stretching text is bench_longtext's.
 //
 //   bench_report_growth [rows]   (default 300: the few; the many are ten times as many)
 #include "BenchSupport.h"
@@ -12,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <cstdio>
-#include <functional>
 
 using reports::TableDataSet;
 
@@ -20,27 +17,26 @@ namespace
 {
 
 constexpr int factor = 10;
-constexpr double limit = 2.0 * factor;
 
-QString memo(const QString& name, double left, double width, const QString& text, const QString& extra = {})
+QString memo(const QString& name, double left, double width, const QString& text)
 {
     return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="18" Font.Name="Arial" )"
-                          R"(Font.Height="-12" Text="%4" %5/>)")
+                          R"(Font.Height="-12" Text="%4"/>)")
         .arg(name)
         .arg(left)
         .arg(width)
-        .arg(text.toHtmlEscaped(), extra);
+        .arg(text.toHtmlEscaped());
 }
 
 // One A4 page with a page footer and one data band of `objects` over the dataset "ds".
-QByteArray layout(const QString& objects, const QString& bandExtra = {})
+QByteArray layout(const QString& objects)
 {
     return (QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport>)"
                            R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" )"
                            R"(RightMargin="15" TopMargin="15" BottomMargin="15">)")
-        + QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="20" Height="18" DataSetName="ds" %1>%2)"
+        + QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="20" Height="18" DataSetName="ds">%1)"
                          R"(</TfrxMasterData>)")
-              .arg(bandExtra, objects)
+              .arg(objects)
         + QStringLiteral(R"(<TfrxPageFooter Name="PageFooter1" Top="200" Height="20">%1</TfrxPageFooter>)")
               .arg(memo(QStringLiteral("Pagina"), 0, 680, QStringLiteral("Página [Page#] de [TotalPages#]")))
         + QStringLiteral("</TfrxReportPage></TfrxReport>"))
@@ -65,22 +61,9 @@ QString listingObjects()
         + memo(QStringLiteral("Valor"), 460, 100, QStringLiteral("[ds.\"VALOR\"]"));
 }
 
-// One row whose text has `lines` lines of words, printed by a stretching text over many pages.
-std::shared_ptr<TableDataSet> longText(int lines)
-{
-    QStringList text;
-    for (int i = 1; i <= lines; ++i)
-        text << QStringLiteral("Linha %1 da evolução clínica, sessão de fisioterapia.").arg(i);
-    auto ds = std::make_shared<TableDataSet>(QStringList { "TEXTO" });
-    ds->addRow({ text.join(QLatin1Char('\n')) });
-    return ds;
-}
-
 struct Case {
     const char* what;
-    const char* unit;
     QByteArray xml;
-    std::function<std::shared_ptr<TableDataSet>(int)> rows;
 };
 
 struct Run {
@@ -92,7 +75,7 @@ Run prepared(const Case& k, int size)
 {
     reports::Report r;
     r.loadFromXml(k.xml, QStringLiteral("crescimento.fr3"));
-    r.setDataSet(QStringLiteral("ds"), k.rows(size));
+    r.setDataSet(QStringLiteral("ds"), listingRows(size));
     Run run;
     run.pages = r.prepare().pageCount(); // the first builds what every later one shares
     run.ms = bench::timeMs([&] { r.prepare(); }, 2);
@@ -109,30 +92,17 @@ int main(int argc, char** argv)
     const int few = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 300;
 
     const Case cases[] = {
-        { "many-page listing", "rows", layout(listingObjects()), listingRows },
-        { "running sum in the data band", "rows",
+        { "many-page listing", layout(listingObjects()) },
+        { "running sum in the data band",
             layout(listingObjects()
-                + memo(QStringLiteral("Soma"), 560, 120, QStringLiteral("[SUM(<ds.\"VALOR\">, MasterData1)]"))),
-            listingRows },
-        { "long stretching text", "lines",
-            layout(memo(QStringLiteral("Texto"), 0, 680, QStringLiteral("[ds.\"TEXTO\"]"),
-                       QStringLiteral(R"(StretchMode="smActualHeight")")),
-                QStringLiteral(R"(Stretched="True")")),
-            longText },
+                + memo(QStringLiteral("Soma"), 560, 120, QStringLiteral("[SUM(<ds.\"VALOR\">, MasterData1)]"))) },
     };
     for (const Case& k : cases) {
         const Run small = prepared(k, few);
         const Run large = prepared(k, few * factor);
-        const double growth = small.ms > 0 ? large.ms / small.ms : 0;
-        std::printf("%-30s %7d %-5s %9.1f ms (%d pages)   %7d %-5s %9.1f ms (%d pages)   x%.1f\n", k.what, few, k.unit,
-            small.ms, small.pages, few * factor, k.unit, large.ms, large.pages, growth);
-        bench::verdict(QString::fromUtf8(k.what), growth <= limit,
-            QStringLiteral("x%1 for %2 times the %3, limit x%4")
-                .arg(growth, 0, 'f', 1)
-                .arg(factor)
-                .arg(QString::fromUtf8(k.unit))
-                .arg(limit, 0, 'f', 0));
-        std::fflush(stdout);
+        std::printf("%-30s %7d rows %9.1f ms (%d pages)   %7d rows %9.1f ms (%d pages)\n", k.what, few, small.ms,
+            small.pages, few * factor, large.ms, large.pages);
+        bench::growthVerdict(QString::fromUtf8(k.what), QStringLiteral("rows"), few, small.ms, few * factor, large.ms);
     }
     return 0;
 }

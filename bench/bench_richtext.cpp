@@ -1,5 +1,7 @@
 // Rich text: reading and writing a long styled consultation text against the same text read and
-// written plain, and a history grid of 500 rich-text rows against 500 plain rows, in one run.
+// written plain, and a history grid of rich-text rows against the same rows plain, in one run, at
+// 7,500 and 75,000 characters, at 50 and 500 rows; the verdicts: each rich-text figure in
+// proportion from the smaller to the larger (bench::growthVerdict).
 // An optional argument runs the reader over mutated input for that many seconds (no crash, no
 // hang), a longer run than the test's.
 #include "BenchSupport.h"
@@ -11,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <cstdio>
@@ -85,17 +88,51 @@ void fuzz(int seconds)
     std::printf("fuzz: %lld inputs in %d s, slowest %lld ms\n", runs, seconds, slowest);
 }
 
-double gridMs(ui::DBGrid& grid, db::DataSource& ds, bool rich)
+double gridMs(ui::DBGrid& grid, db::DataSource& ds)
 {
-    return bench::timeMs(
-        [&] {
-            grid.setDataSource(nullptr);
-            grid.setDataSource(&ds);
-            grid.verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
-            grid.viewport()->repaint();
-            QApplication::processEvents();
-        },
-        rich ? 3 : 3);
+    return bench::timeMs([&] {
+        grid.setDataSource(nullptr);
+        grid.setDataSource(&ds);
+        grid.verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
+        grid.viewport()->repaint();
+        QApplication::processEvents();
+    });
+}
+
+// A rich-text figure beside the same work on plain text: what the styling costs, not a bare loop
+// of the same work (the verdicts rest on the growth instead).
+void besidePlain(const QString& what, double ms, double plainMs)
+{
+    std::printf("%-46s %9.2f ms   plain %9.2f ms   ratio %.2f\n", qPrintable(what), ms, plainMs,
+        plainMs > 0 ? ms / plainMs : 0.0);
+}
+
+struct TextRun {
+    double read = 0, write = 0, toPlain = 0;
+};
+
+// A styled text of `chars` characters read, written and made plain, each beside the plain text.
+TextRun textRun(int chars)
+{
+    const richtext::RichText text = styledText(chars);
+    const QFont font(QStringLiteral("Tahoma"), 8);
+    const QString rtf = richtext::write(text, font);
+    const QString plain = text.plainText();
+    std::printf("styled text: %lld characters, %lld of RTF\n", qint64(plain.size()), qint64(rtf.size()));
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    TextRun r;
+    r.read = bench::timeMs([&] { richtext::readInto(rtf, doc); }, 20);
+    r.write = bench::timeMs([&] { richtext::writeRtf(doc); }, 20);
+    QTextDocument plainDoc;
+    const double readPlain = bench::timeMs([&] { plainDoc.setPlainText(plain); }, 20);
+    const double writePlain = bench::timeMs([&] { (void)plainDoc.toPlainText(); }, 20);
+    r.toPlain = bench::timeMs([&] { (void)richtext::plainText(rtf); }, 20);
+    const QLocale en(QLocale::English);
+    besidePlain(QStringLiteral("read %1 styled characters into a document").arg(en.toString(chars)), r.read, readPlain);
+    besidePlain(QStringLiteral("write the document as RTF"), r.write, writePlain);
+    besidePlain(QStringLiteral("RTF to plain text (logs, grids)"), r.toPlain, readPlain);
+    return r;
 }
 
 } // namespace
@@ -109,35 +146,23 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // 7,500 characters of styled text: read, write, and the plain conversion, against plain text.
-    const richtext::RichText text = styledText(7500);
-    const QFont font(QStringLiteral("Tahoma"), 8);
-    const QString rtf = richtext::write(text, font);
-    const QString plain = text.plainText();
-    std::printf("styled text: %lld characters, %lld of RTF\n", qint64(plain.size()), qint64(rtf.size()));
-    QTextDocument doc;
-    doc.setDefaultFont(font);
-    const double readRich = bench::timeMs([&] { richtext::readInto(rtf, doc); }, 20);
-    const double writeRich = bench::timeMs([&] { richtext::writeRtf(doc); }, 20);
-    QTextDocument plainDoc;
-    const double readPlain = bench::timeMs([&] { plainDoc.setPlainText(plain); }, 20);
-    const double writePlain = bench::timeMs([&] { (void)plainDoc.toPlainText(); }, 20);
-    const double toPlain = bench::timeMs([&] { (void)richtext::plainText(rtf); }, 20);
-    bench::report(QStringLiteral("read 7,500 styled characters into a document"), readRich, readPlain);
-    bench::report(QStringLiteral("write the document as RTF"), writeRich, writePlain);
-    bench::report(QStringLiteral("RTF to plain text (logs, grids)"), toPlain, readPlain);
+    const int chars[2] = { 7500, 75000 };
+    const TextRun texts[2] = { textRun(chars[0]), textRun(chars[1]) };
+    const QString characters = QStringLiteral("characters");
+    bench::growthVerdict(
+        QStringLiteral("read styled text"), characters, chars[0], texts[0].read, chars[1], texts[1].read);
+    bench::growthVerdict(
+        QStringLiteral("write styled text"), characters, chars[0], texts[0].write, chars[1], texts[1].write);
+    bench::growthVerdict(
+        QStringLiteral("RTF to plain text"), characters, chars[0], texts[0].toPlain, chars[1], texts[1].toPlain);
 
-    // A history grid of 500 rows: rich cells, rows as tall as their text, against plain cells.
+    // A history grid: rich cells, rows as tall as their text, against plain cells.
+    const QFont font(QStringLiteral("Tahoma"), 8);
     auto conn = bench::scratchDatabase(QStringLiteral("richtext"));
     conn->execute(QStringLiteral("insert into paciente (num_paciente, nome) values (1, 'Ana')"));
     const QString row = richtext::write(styledText(300), font);
-    for (int i = 0; i < 500; ++i)
-        conn->execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, descricao_consulta) "
-                                     "values (0, 1, current_date, ?)"),
-            { row });
     db::Query q(conn.get());
     q.sql() << QStringLiteral("select id, data, descricao_consulta from historico_paciente order by id");
-    q.open();
     db::DataSource ds(&q);
 
     ui::DBGrid plainGrid;
@@ -148,7 +173,6 @@ int main(int argc, char** argv)
     plainGrid.setWordWrap(true);
     plainGrid.verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     plainGrid.show();
-    const double plainMs = gridMs(plainGrid, ds, false);
 
     ui::DBGrid richGrid;
     richGrid.resize(800, 600);
@@ -157,7 +181,22 @@ int main(int argc, char** argv)
     richGrid.setColumnDisplay(rc, [](const QVariant& v, int) { return richtext::plainText(v.toString()); });
     ui::showRichText(&richGrid, rc);
     richGrid.show();
-    const double richMs = gridMs(richGrid, ds, true);
-    bench::report(QStringLiteral("history grid, 500 rich-text rows (plain rows as baseline)"), richMs, plainMs);
+
+    const int rows[2] = { 50, 500 };
+    double richMs[2];
+    int seeded = 0;
+    for (int i = 0; i < 2; ++i) {
+        for (; seeded < rows[i]; ++seeded)
+            conn->execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, descricao_consulta) "
+                                         "values (0, 1, current_date, ?)"),
+                { row });
+        q.close();
+        q.open();
+        const double plainMs = gridMs(plainGrid, ds);
+        richMs[i] = gridMs(richGrid, ds);
+        besidePlain(QStringLiteral("history grid, %1 rich-text rows").arg(rows[i]), richMs[i], plainMs);
+    }
+    bench::growthVerdict(QStringLiteral("history grid of rich-text rows"), QStringLiteral("rows"), rows[0], richMs[0],
+        rows[1], richMs[1]);
     return 0;
 }

@@ -1,5 +1,9 @@
-// Converting a newsletter's 30,000-character styled text to HTML, against reading the same RTF
-// into the editor's document (what opening the newsletter costs), in the same run.
+// Converting a newsletter's styled text to HTML, against reading the same RTF into the editor's
+// document (what opening the newsletter costs), in the same run, at a tenth of the characters and
+// at all of them; the verdicts: each in proportion from the one to the other
+// (bench::growthVerdict).
+//
+//   bench_rtftohtml [characters]   (default 30000)
 #include "BenchSupport.h"
 #include "BenchUi.h"
 #include "richtext/Rtf.h"
@@ -55,26 +59,34 @@ int main(int argc, char** argv)
 {
     bench::headless();
     QApplication app(argc, argv);
-    const QString rtf = styledRtf(30000);
-    const QByteArray bytes = rtf.toUtf8();
-    std::printf("styled text: 30000 characters, %lld bytes of RTF\n", qint64(bytes.size()));
-
-    const double read = bench::timeMs(
-        [&] {
-            QTextDocument doc;
-            richtext::readInto(rtf, doc);
-        },
-        5);
-    qint64 htmlBytes = 0;
-    const double convert = bench::timeMs(
-        [&] {
-            const char* html = ConvertString(bytes.constData(), nullptr, rtftohtml::defaultOptions());
-            htmlBytes = html ? qint64(std::strlen(html)) : -1;
-        },
-        5);
-    flushlist();
-    std::printf("HTML: %lld bytes\n", htmlBytes);
-    std::printf("%-46s %9.1f ms   read into document %9.1f ms   ratio %.2f\n", "convert to HTML (ConvertString)",
-        convert, read, read > 0 ? convert / read : 0.0);
+    const int large = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 30000;
+    const int sizes[2] = { large / 10, large };
+    double read[2], convert[2];
+    for (int i = 0; i < 2; ++i) {
+        const QString rtf = styledRtf(sizes[i]);
+        const QByteArray bytes = rtf.toUtf8();
+        std::printf("styled text: %d characters, %lld bytes of RTF\n", sizes[i], qint64(bytes.size()));
+        read[i] = bench::timeMs(
+            [&] {
+                QTextDocument doc;
+                richtext::readInto(rtf, doc);
+            },
+            20);
+        qint64 htmlBytes = 0;
+        convert[i] = bench::timeMs(
+            [&] {
+                const char* html = ConvertString(bytes.constData(), nullptr, rtftohtml::defaultOptions());
+                htmlBytes = html ? qint64(std::strlen(html)) : -1;
+            },
+            20);
+        flushlist();
+        std::printf("HTML: %lld bytes\n", htmlBytes);
+        std::printf("%-46s %9.1f ms   read into document %9.1f ms   ratio %.2f\n", "convert to HTML (ConvertString)",
+            convert[i], read[i], read[i] > 0 ? convert[i] / read[i] : 0.0);
+    }
+    bench::growthVerdict(
+        QStringLiteral("convert to HTML"), QStringLiteral("characters"), sizes[0], convert[0], sizes[1], convert[1]);
+    bench::growthVerdict(
+        QStringLiteral("read into the document"), QStringLiteral("characters"), sizes[0], read[0], sizes[1], read[1]);
     return 0;
 }
