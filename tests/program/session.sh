@@ -41,7 +41,8 @@ stop_pid() {
 }
 
 finish() {
-    [[ -n $wm_pid ]] && kill -CONT "$wm_pid" 2>/dev/null
+    # A window manager stopped to act slow goes on, so that it can be stopped.
+    if [[ -n $wm_pid ]]; then kill -CONT "$wm_pid" 2>/dev/null || true; fi
     [[ -n $program_pid ]] && stop_pid "$program_pid"
     [[ -n $wm_pid ]] && stop_pid "$wm_pid"
     [[ -n $xvfb_pid ]] && stop_pid "$xvfb_pid"
@@ -115,7 +116,7 @@ start_window_manager() {
         kill -0 "$wm_pid" 2>/dev/null || break
         sleep 0.1
     done
-    cat "$work/wm.log" >&2
+    cat "$work/wm.log" "$work/xvfb.log" >&2
     fail "the window manager did not start"
 }
 
