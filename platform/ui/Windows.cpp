@@ -83,11 +83,11 @@ void fitShownInside(QWidget* w, const QRect& room)
 
 // Fits its window to the screen each time the window returns from maximised to normal. The
 // window system hands over the restored place and the restored frame after the state, in steps of
-// its own and as late as it likes: each of its answers from then on (a place, a size, the state
-// confirmed, which can come with a new frame alone) is fitted while the frame lies off the
-// screen, until one puts it on the screen. The answers are what the window system reports to the
-// native window, never our own moves and resizes; a fit already on the screen does nothing, and
-// a place the window system keeps against a fit is left to it: the two never take turns.
+// its own and as late as it likes: for as long as the window stays restored, each of its answers
+// (a place, a size, the state confirmed, which can come with a new frame alone) that leaves the
+// frame off the screen is fitted. The answers are what the window system reports to the native
+// window, never our own moves and resizes; a window already on the screen is left as it is, and
+// so is a place the window system keeps against a fit: the two never take turns.
 class FitWhenRestored : public QObject
 {
 public:
@@ -109,7 +109,6 @@ protected:
         const auto type = e->type();
         if (o == w_ && type == QEvent::WindowStateChange) {
             watching_ = normal() && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized);
-            restoredFrom_ = w_->geometry();
             fitted_ = QRect();
             if (watching_)
                 queueFit();
@@ -145,14 +144,11 @@ private:
         const QRect room = screen->availableGeometry();
         const QRect frame = frameNow(w_);
         if (room.contains(frame)) {
-            // The maximised place still (the restore not answered yet), else done.
-            watching_ = w_->geometry() == restoredFrom_;
+            fitted_ = QRect();
             return;
         }
-        if (frame == fitted_) {
-            watching_ = false;
-            return;
-        }
+        if (frame == fitted_)
+            return; // the window system's answer to that fit
         fitted_ = frame;
         fitShownInside(w_, room);
     }
@@ -160,7 +156,6 @@ private:
     QWidget* w_;
     QPointer<QWindow> window_;
     bool watching_ = false;
-    QRect restoredFrom_; // the window's place when its state turned normal
     QRect fitted_; // the last frame fitted, off the screen
     bool queued_ = false;
 };
