@@ -105,16 +105,22 @@ start_x_server() {
 
 start_window_manager() {
     start_x_server
-    local display=":$(head -n 1 "$work/display")" n
+    local display=":$(head -n 1 "$work/display")" n attempt
     # Its settings and caches in the work folder, none of the user's.
     mkdir -p "$work/home"
-    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=$display \
-        openbox --sm-disable >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    for ((n = 0; n < 100; n++)); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-        kill -0 "$wm_pid" 2>/dev/null || break
-        sleep 0.1
+    # Started again when it ends at once: with many X servers starting together, it now and then
+    # fails to open a display that other clients open.
+    for ((attempt = 0; attempt < 5; attempt++)); do
+        HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=$display \
+            openbox --sm-disable >"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        for ((n = 0; n < 100; n++)); do
+            DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2>/dev/null && break
+        wait "$wm_pid" || true
     done
     cat "$work/wm.log" "$work/xvfb.log" >&2
     fail "the window manager did not start"
