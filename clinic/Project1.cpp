@@ -6,6 +6,7 @@
 #include "ui/Windows.h"
 
 #include <QApplication>
+#include <QOpenGLWidget>
 
 int main(int argc, char* argv[])
 {
@@ -14,6 +15,10 @@ int main(int argc, char* argv[])
     ui::quitOnStopSignals(stopFd, *app);
     QApplication::setApplicationName(QStringLiteral("Tavomera"));
     clinic::Fpai = new clinic::TFpai;
+    // A web view (the newsletter's page) draws through OpenGL, and so must the window holding it:
+    // the first one to come would have the main window's native window made anew, no longer
+    // maximised. A hidden OpenGL widget has it drawn through OpenGL from its first showing.
+    (new QOpenGLWidget(clinic::Fpai))->hide();
     ui::showMaximisedOnScreen(clinic::Fpai);
     const int rc = ui::stopRequested() ? 0 : app->exec();
     delete clinic::Fpai;

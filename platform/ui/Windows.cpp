@@ -1,9 +1,9 @@
 #include "Windows.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -64,26 +64,30 @@ QPoint placeInside(const QRect& outer, const QRect& room)
         std::max(room.top(), std::min(outer.top(), room.top() + room.height() - outer.height())));
 }
 
-// Resizes and moves a shown top-level window so that it and its frame lie in its screen's
-// available area.
-void fitShownToScreen(QWidget* w)
+// Where a shown top-level window and the frame the window system draws around it lie now. The
+// frame is read from the window system each time: the widget's own copy of it is taken only when
+// its place or size changes, and a window manager may change the frame alone.
+QRect frameNow(const QWidget* w)
 {
-    const QScreen* screen = w->screen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
+    return w->geometry().marginsAdded(frameOf(w, nullptr));
+}
+
+// Resizes and moves a shown top-level window so that it and its frame lie in `room`.
+void fitShownInside(QWidget* w, const QRect& room)
+{
     const QMargins frame = frameOf(w, nullptr);
     const QSize size = w->size().boundedTo(room.size().shrunkBy(frame));
-    if (size != w->size())
-        w->resize(size);
-    const QPoint place = placeInside(QRect(w->frameGeometry().topLeft(), size.grownBy(frame)), room);
-    if (place != w->frameGeometry().topLeft())
-        w->move(place);
+    const QPoint place = placeInside(QRect(frameNow(w).topLeft(), size.grownBy(frame)), room);
+    w->setGeometry(QRect(place + QPoint(frame.left(), frame.top()), size));
 }
 
 // Fits its window to the screen each time the window returns from maximised to normal. The
 // window system hands over the restored place and the restored frame after the state, in steps of
-// its own: each move or resize of the next two seconds is fitted again.
+// its own and as late as it likes: for as long as the window stays restored, each of its answers
+// (a place, a size, the state confirmed, which can come with a new frame alone) that leaves the
+// frame off the screen is fitted. The answers are what the window system reports to the native
+// window, never our own moves and resizes; a window already on the screen is left as it is, and
+// so is a place the window system keeps against a fit: the two never take turns.
 class FitWhenRestored : public QObject
 {
 public:
@@ -95,22 +99,32 @@ public:
     }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
-        const auto shown = w_->windowState();
-        const bool normal = !(shown & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        if (e->type() == QEvent::WindowStateChange && normal
-            && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized)) {
-            restored_.start();
-            queueFit();
-        } else if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && normal && restored_.isValid()
-            && restored_.elapsed() < 2000) {
+        if (o == w_ && w_->windowHandle() != window_) {
+            window_ = w_->windowHandle(); // made anew when the widget's native window is
+            if (window_)
+                window_->installEventFilter(this);
+        }
+        const auto type = e->type();
+        if (o == w_ && type == QEvent::WindowStateChange) {
+            watching_ = normal() && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized);
+            fitted_ = QRect();
+            if (watching_)
+                queueFit();
+        } else if (o != w_ && watching_
+            && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
             queueFit();
         }
         return false;
     }
 
 private:
+    bool normal() const
+    {
+        return !(w_->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    }
+
     void queueFit()
     {
         if (queued_)
@@ -118,12 +132,31 @@ private:
         queued_ = true;
         QTimer::singleShot(0, this, [this] {
             queued_ = false;
-            fitShownToScreen(w_);
+            fit();
         });
     }
 
+    void fit()
+    {
+        const QScreen* screen = w_->screen();
+        if (!watching_ || !normal() || !screen)
+            return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = frameNow(w_);
+        if (room.contains(frame)) {
+            fitted_ = QRect();
+            return;
+        }
+        if (frame == fitted_)
+            return; // the window system's answer to that fit
+        fitted_ = frame;
+        fitShownInside(w_, room);
+    }
+
     QWidget* w_;
-    QElapsedTimer restored_;
+    QPointer<QWindow> window_;
+    bool watching_ = false;
+    QRect fitted_; // the last frame fitted, off the screen
     bool queued_ = false;
 };
 

@@ -21,8 +21,9 @@ void minimiseWindow(QWidget* w);
 // the screen's available area. Call before it is shown.
 void fitToScreen(QWidget* w, const QSize& wanted);
 // Shows a program's main window maximised, covering the primary screen's available area also
-// where no window manager maximises it. Each time it is restored from maximised, it is fitted so
-// that it and its frame lie in its screen's available area.
+// where no window manager maximises it. Restored from maximised, it is fitted so that it and its
+// frame lie in its screen's available area, each time the window manager puts the frame beyond it
+// while it stays restored.
 void showMaximisedOnScreen(QWidget* w);
 inline bool windowExists(const QString& name)
 {

@@ -11,9 +11,12 @@
 //               with Esc, put a text on the main window's status bar and compare what the X
 //               server shows there with the status bar's own drawing ("driver: screen shows the
 //               change", or "driver: screen differs ..." after 15 s)
-//   restore     wait until the program's main window is shown maximised ("driver: maximised"),
-//               restore it as its title bar's button does, and once its place has settled list it
-//               ("driver: window <X id>", "driver: restored")
+//   newsletter-window
+//               wait until the main window is shown maximised and list it ("driver: main window
+//               <X id>"), then as newsletter, and list the main window again once the page shows
+//   restore     wait until the program's main window is shown maximised and list it ("driver:
+//               maximised", "driver: main window <X id>"); once the file "restore" is in the working
+//               folder, restore it as its title bar's button does ("driver: restore asked")
 //   login-box   type a wrong password on the login panel and press Enter; lists the program's
 //               shown windows ("driver: window <X id>") once the box is up
 
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGenericPlugin>
 #include <QImage>
 #include <QLabel>
@@ -82,6 +86,8 @@ public:
             newsletter();
         else if (scenario == QLatin1String("newsletter-print"))
             newsletterThenPrint();
+        else if (scenario == QLatin1String("newsletter-window"))
+            newsletterWindow();
         else if (scenario == QLatin1String("restore"))
             restore();
         else if (scenario == QLatin1String("login-box"))
@@ -253,7 +259,8 @@ private:
         return n;
     }
 
-    void restore()
+    // Once the program's main window is shown maximised, says "maximised" and acts.
+    void whenMaximised(std::function<void()> act)
     {
         step(
             QStringLiteral("maximised"),
@@ -263,22 +270,27 @@ private:
                         main_ = w;
                 return main_ != nullptr;
             },
+            std::move(act));
+    }
+
+    void sayMainWindow() { say(QStringLiteral("main window 0x%1").arg(main_->windowHandle()->winId(), 0, 16)); }
+
+    void newsletterWindow()
+    {
+        whenMaximised([this] { sayMainWindow(); });
+        newsletter();
+        step(
+            QStringLiteral("page shown"), [] { return true; }, [this] { sayMainWindow(); });
+    }
+
+    void restore()
+    {
+        whenMaximised([this] { sayMainWindow(); });
+        step(
+            QStringLiteral("restoring"), [] { return QFile::exists(QStringLiteral("restore")); },
             [this] {
                 main_->showNormal();
-                clock_.start();
-            });
-        step(
-            QStringLiteral("settled"),
-            [this] {
-                if (main_->isMaximized() || main_->frameGeometry() != settled_) {
-                    settled_ = main_->frameGeometry();
-                    clock_.start();
-                }
-                return clock_.elapsed() > 1500;
-            },
-            [this] {
-                say(QStringLiteral("window 0x%1").arg(main_->windowHandle()->winId(), 0, 16));
-                say(QStringLiteral("restored"));
+                say(QStringLiteral("restore asked"));
             });
     }
 
@@ -305,7 +317,6 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     QPointer<QWidget> main_;
-    QRect settled_;
     QList<Step> steps_;
     bool busy_ = false;
     const QMessageBox* seenBox_ = nullptr;

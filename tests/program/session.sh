@@ -2,10 +2,18 @@
 # folder of its own whose ini.ini names a fresh database (a first user, Administrador with
 # password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
 #
+#   make_newsletter_database   as make_database, with a newsletter that shows a red picture
 #   start_window_manager       a window manager (openbox) on the X server, before start_program
 #   start_program <program> <driver plugin folder> <scenario>
 #   wait_for_driver <line>     waits for "driver: <line>" (the program must stay alive meanwhile)
+#   main_windows <count>       waits until the driver has listed the main window <count> times
+#                              ("driver: main window <X id>") and prints the X ids
 #   stop_program
+#   frame_on_screen <X id> <what>  fails unless the window and the frame the window manager drew
+#                              around it lie on the screen (1280 x 1024, no panel)
+#   maximised <X id>           whether the window manager holds the window maximised
+#   wait_for_restored_on_screen <X id>  waits until the window is no longer maximised and lies on
+#                              the screen with its frame
 #
 # Nothing of the caller's environment reaches the program's browser engine: only what the
 # program sets itself.
@@ -33,6 +41,8 @@ stop_pid() {
 }
 
 finish() {
+    # A window manager stopped to act slow goes on, so that it can be stopped.
+    if [[ -n $wm_pid ]]; then kill -CONT "$wm_pid" 2>/dev/null || true; fi
     [[ -n $program_pid ]] && stop_pid "$program_pid"
     [[ -n $wm_pid ]] && stop_pid "$wm_pid"
     [[ -n $xvfb_pid ]] && stop_pid "$xvfb_pid"
@@ -73,6 +83,15 @@ make_database() {
     printf 'CAMINHO_BD\r\n%s\r\n' "$work/tavomera.fdb" >"$work/ini.ini"
 }
 
+make_newsletter_database() {
+    # A red picture, so the driver can tell a drawn page from an empty view.
+    make_database "INSERT INTO NEWSLETTER (ID, ASSUNTO, TIPO_ENVIO, IMAGEM_FUNDO, LINK_IMAGEM)
+VALUES (0, 'Novidades', 'IMAGEM', 'marca.svg', '');"
+    cat >"$work/marca.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="240" height="160"><rect width="240" height="160" fill="#ff0000"/></svg>
+SVG
+}
+
 start_x_server() {
     [[ -z $xvfb_pid ]] || return 0
     # A private X server on a display number it finds free itself.
@@ -86,18 +105,24 @@ start_x_server() {
 
 start_window_manager() {
     start_x_server
-    local display=":$(head -n 1 "$work/display")" n
+    local display=":$(head -n 1 "$work/display")" n attempt
     # Its settings and caches in the work folder, none of the user's.
     mkdir -p "$work/home"
-    HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=$display \
-        openbox --sm-disable >"$work/wm.log" 2>&1 &
-    wm_pid=$!
-    for ((n = 0; n < 100; n++)); do
-        DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-        kill -0 "$wm_pid" 2>/dev/null || break
-        sleep 0.1
+    # Started again when it ends at once: with many X servers starting together, it now and then
+    # fails to open a display that other clients open.
+    for ((attempt = 0; attempt < 5; attempt++)); do
+        HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache" DISPLAY=$display \
+            openbox --sm-disable >"$work/wm.log" 2>&1 &
+        wm_pid=$!
+        for ((n = 0; n < 100; n++)); do
+            DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2>/dev/null && break
+        wait "$wm_pid" || true
     done
-    cat "$work/wm.log" >&2
+    cat "$work/wm.log" "$work/xvfb.log" >&2
     fail "the window manager did not start"
 }
 
@@ -113,15 +138,77 @@ start_program() {
     program_pid=$!
 }
 
-wait_for_driver() {
-    local line="driver: $1" deadline=$((SECONDS + 120))
-    until grep -qxF -- "$line" "$log"; do
+# Runs the command (after the description $1) until it succeeds, while the program stays alive,
+# for at most 120 s.
+await() {
+    local what=$1 deadline=$((SECONDS + 120)) status
+    shift
+    until "$@"; do
         kill -0 "$program_pid" 2>/dev/null || {
             wait "$program_pid" && status=0 || status=$?
             program_pid=
-            fail "the program ended (exit status $status) before \"$line\""
+            fail "the program ended (exit status $status) before $what"
         }
-        ((SECONDS < deadline)) || fail "no \"$line\" within 120 s"
+        ((SECONDS < deadline)) || fail "no $what within 120 s"
         sleep 0.2
     done
+}
+
+wait_for_driver() {
+    await "\"driver: $1\"" grep -sqxF -- "driver: $1" "$log"
+}
+
+# The X ids the driver listed as "driver: main window <X id>", once there are $1 of them.
+main_windows() {
+    await "$1 \"driver: main window\" lines" listed_main_windows "$1"
+    sed -n 's/^driver: main window \(0x[0-9a-f]*\)$/\1/p' "$log"
+}
+
+listed_main_windows() {
+    (($(grep -sc '^driver: main window 0x[0-9a-f]*$' "$log") >= $1))
+}
+
+# Reads where the X window $1 and the frame the window manager drew around it lie: sets frame (a
+# text) and on_screen (1 when all of it lies on the screen, 1280 x 1024 with no panel).
+read_frame() {
+    local id=$1 info x y width height left right top bottom
+    local -x DISPLAY=":$(head -n 1 "$work/display")"
+    info=$(xwininfo -id "$id")
+    x=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+    y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+    width=$(sed -n 's/^ *Width: *//p' <<<"$info")
+    height=$(sed -n 's/^ *Height: *//p' <<<"$info")
+    # left, right, top, bottom
+    read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+    ((top > 0)) || fail "the window manager drew no title bar ($left, $right, $top, $bottom)"
+    frame="the window at $x,$y ${width}x${height}, its frame at $((x - left)),$((y - top)) $((width + left + right))x$((height + top + bottom))"
+    on_screen=0
+    ((x - left >= 0 && y - top >= 0 && x + width + right <= 1280 && y + height + bottom <= 1024)) && on_screen=1
+    return 0
+}
+
+frame_on_screen() {
+    read_frame "$1"
+    echo "$2: $frame"
+    ((on_screen)) || fail "the $2 window's frame is not inside the screen"
+}
+
+# Whether the window manager holds the X window $1 maximised, both ways.
+maximised() {
+    local state
+    state=$(DISPLAY=":$(head -n 1 "$work/display")" xprop -id "$1" _NET_WM_STATE)
+    grep -q _NET_WM_STATE_MAXIMIZED_VERT <<<"$state" && grep -q _NET_WM_STATE_MAXIMIZED_HORZ <<<"$state"
+}
+
+restored_on_screen() {
+    local last=$frame
+    DISPLAY=":$(head -n 1 "$work/display")" xprop -id "$1" _NET_WM_STATE | grep -q MAXIMIZED && return 1
+    read_frame "$1"
+    [[ $frame == "$last" ]] || echo "now $frame"
+    ((on_screen))
+}
+
+wait_for_restored_on_screen() {
+    frame=
+    await "restored window with its frame on the screen" restored_on_screen "$1"
 }
