@@ -17,6 +17,8 @@ wait_for_driver "waiting room shown"
 echo "the preview showed the page; the program is still running"
 
 wait_for_driver "status bar changed"
+# The driver says what the screen shows just after that line.
+await "the driver's comparison of the screen" grep -sqE '^driver: screen (shows|differs)' "$log"
 grep -qxF "driver: screen shows the change" "$log" || fail "the status bar's change did not reach the screen"
 ! grep -E "makeCurrent\(\) called with non-opengl surface|Failed to make context current" "$log" ||
     fail "a drawing context failed"
