@@ -122,7 +122,7 @@ int main(int argc, char** argv)
     view->now = [] { return QDateTime(day, QTime(12, 0)); };
     view->cxDateEdit1->setDate(day);
 
-    std::printf("\nrebuild of the day's list and counters:\n");
+    std::printf("\n");
     for (const bool all : { false, true }) {
         {
             const QSignalBlocker block(view->cxtodos);
@@ -136,8 +136,10 @@ int main(int argc, char** argv)
                     bench::bareFetch(*c, st);
             },
             5);
-        bench::report(all ? QStringLiteral("  \"Todos\": %1 rows").arg(view->dxsala_espera->count())
-                          : QStringLiteral("  own column: %1 rows").arg(view->dxsala_espera->count()),
+        // A figure of its own, not indented: run-sizes judges the rebuild's growth with the history.
+        bench::report(QStringLiteral("day's rebuild: %1 (%2 rows)")
+                          .arg(all ? QStringLiteral("\"Todos\"") : QStringLiteral("own column"))
+                          .arg(view->dxsala_espera->count()),
             ms, bare);
         static const char* names[]
             = { "bookings of the day", "arrivals", "entry and exit sums", "count Agendados", "count Consultados" };
