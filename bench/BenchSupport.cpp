@@ -215,4 +215,26 @@ void growthVerdict(const QString& what, const QString& unit, int small, double s
             .arg(2 * factor, 0, 'g', 3));
 }
 
+QString reportMemo(const QString& name, double left, double width, const QString& text)
+{
+    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="18" Font.Name="Arial" )"
+                          R"(Font.Height="-12" Text="%4"/>)")
+        .arg(name)
+        .arg(left)
+        .arg(width)
+        .arg(text.toHtmlEscaped());
+}
+
+QByteArray a4Report(const QString& bands)
+{
+    return (QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport>)"
+                           R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" )"
+                           R"(RightMargin="15" TopMargin="15" BottomMargin="15">)")
+        + bands
+        + QStringLiteral(R"(<TfrxPageFooter Name="PageFooter1" Top="200" Height="20">%1</TfrxPageFooter>)")
+              .arg(reportMemo(QStringLiteral("Pagina"), 0, 680, QStringLiteral("Página [Page#] de [TotalPages#]")))
+        + QStringLiteral("</TfrxReportPage></TfrxReport>"))
+        .toUtf8();
+}
+
 } // namespace bench

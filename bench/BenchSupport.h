@@ -81,4 +81,10 @@ void verdict(const QString& what, bool held, const QString& figures, const char*
 // itself shows as ten or less); work per unit that grows with the input shows as a hundred.
 void growthVerdict(const QString& what, const QString& unit, int small, double smallMs, int large, double largeMs);
 
+// A report template's text object of one line, 18 high, at `left` in its band.
+QString reportMemo(const QString& name, double left, double width, const QString& text);
+// An A4 report template of one page (15 mm margins) holding `bands`, with a page footer
+// "Página [Page#] de [TotalPages#]".
+QByteArray a4Report(const QString& bands);
+
 } // namespace bench

@@ -18,29 +18,14 @@ namespace
 
 constexpr int factor = 10;
 
-QString memo(const QString& name, double left, double width, const QString& text)
-{
-    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="18" Font.Name="Arial" )"
-                          R"(Font.Height="-12" Text="%4"/>)")
-        .arg(name)
-        .arg(left)
-        .arg(width)
-        .arg(text.toHtmlEscaped());
-}
+using bench::reportMemo;
 
 // One A4 page with a page footer and one data band of `objects` over the dataset "ds".
 QByteArray layout(const QString& objects)
 {
-    return (QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport>)"
-                           R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" )"
-                           R"(RightMargin="15" TopMargin="15" BottomMargin="15">)")
-        + QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="20" Height="18" DataSetName="ds">%1)"
-                         R"(</TfrxMasterData>)")
-              .arg(objects)
-        + QStringLiteral(R"(<TfrxPageFooter Name="PageFooter1" Top="200" Height="20">%1</TfrxPageFooter>)")
-              .arg(memo(QStringLiteral("Pagina"), 0, 680, QStringLiteral("Página [Page#] de [TotalPages#]")))
-        + QStringLiteral("</TfrxReportPage></TfrxReport>"))
-        .toUtf8();
+    return bench::a4Report(QStringLiteral(
+        R"(<TfrxMasterData Name="MasterData1" Top="20" Height="18" DataSetName="ds">%1</TfrxMasterData>)")
+                               .arg(objects));
 }
 
 // A listing's rows: a number, a name, a date and an amount.
@@ -55,10 +40,10 @@ std::shared_ptr<TableDataSet> listingRows(int rows)
 
 QString listingObjects()
 {
-    return memo(QStringLiteral("N"), 0, 60, QStringLiteral("[ds.\"N\"]"))
-        + memo(QStringLiteral("Nome"), 60, 300, QStringLiteral("[ds.\"NOME\"]"))
-        + memo(QStringLiteral("Data"), 360, 100, QStringLiteral("[ds.\"DATA\"]"))
-        + memo(QStringLiteral("Valor"), 460, 100, QStringLiteral("[ds.\"VALOR\"]"));
+    return reportMemo(QStringLiteral("N"), 0, 60, QStringLiteral("[ds.\"N\"]"))
+        + reportMemo(QStringLiteral("Nome"), 60, 300, QStringLiteral("[ds.\"NOME\"]"))
+        + reportMemo(QStringLiteral("Data"), 360, 100, QStringLiteral("[ds.\"DATA\"]"))
+        + reportMemo(QStringLiteral("Valor"), 460, 100, QStringLiteral("[ds.\"VALOR\"]"));
 }
 
 struct Case {
@@ -95,7 +80,7 @@ int main(int argc, char** argv)
         { "many-page listing", layout(listingObjects()) },
         { "running sum in the data band",
             layout(listingObjects()
-                + memo(QStringLiteral("Soma"), 560, 120, QStringLiteral("[SUM(<ds.\"VALOR\">, MasterData1)]"))) },
+                + reportMemo(QStringLiteral("Soma"), 560, 120, QStringLiteral("[SUM(<ds.\"VALOR\">, MasterData1)]"))) },
     };
     for (const Case& k : cases) {
         const Run small = prepared(k, few);

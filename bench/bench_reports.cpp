@@ -58,41 +58,27 @@ void seedRecords(db::Connection& c, int from, int to)
                   .arg(from));
 }
 
-QString memo(const QString& name, double left, double width, const QString& text)
-{
-    return QStringLiteral(R"(<TfrxMemoView Name="%1" Left="%2" Top="0" Width="%3" Height="18" Font.Name="Arial" )"
-                          R"(Font.Height="-12" Text="%4"/>)")
-        .arg(name)
-        .arg(left)
-        .arg(width)
-        .arg(text.toHtmlEscaped());
-}
+using bench::reportMemo;
 
 // One line per record under a header per pathology, with its count.
 QByteArray compactListing()
 {
     const QString ds = QStringLiteral(R"(frxDBDataset1.")");
-    return (QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?><TfrxReport>)"
-                           R"(<TfrxReportPage Name="Page1" PaperWidth="210" PaperHeight="297" LeftMargin="15" )"
-                           R"(RightMargin="15" TopMargin="15" BottomMargin="15">)")
-        + QStringLiteral(R"(<TfrxPageHeader Name="PageHeader1" Top="0" Height="24">%1</TfrxPageHeader>)")
-              .arg(memo(QStringLiteral("Titulo"), 0, 680, QStringLiteral("Listagem de Patologias [Date]")))
+    return bench::a4Report(
+        QStringLiteral(R"(<TfrxPageHeader Name="PageHeader1" Top="0" Height="24">%1</TfrxPageHeader>)")
+            .arg(reportMemo(QStringLiteral("Titulo"), 0, 680, QStringLiteral("Listagem de Patologias [Date]")))
         + QStringLiteral(R"(<TfrxGroupHeader Name="GroupHeader1" Top="30" Height="20" )"
                          R"(Condition="frxDBDataset1.&quot;COD_LESAO&quot;">%1</TfrxGroupHeader>)")
-              .arg(memo(QStringLiteral("Patologia"), 0, 680, QStringLiteral("Patologia : [") + ds + "LESAO\"]"))
+              .arg(reportMemo(QStringLiteral("Patologia"), 0, 680, QStringLiteral("Patologia : [") + ds + "LESAO\"]"))
         + QStringLiteral(R"(<TfrxMasterData Name="MasterData1" Top="60" Height="18" DataSetName="frxDBDataset1">)")
-        + memo(QStringLiteral("Data"), 0, 80, QStringLiteral("[") + ds + "DATA\"]")
-        + memo(QStringLiteral("Nota"), 80, 150, QStringLiteral("[") + ds + "NOTA\"]")
-        + memo(QStringLiteral("Diagnostico"), 230, 200, QStringLiteral("[") + ds + "DIAGNOSTICO\"]")
-        + memo(QStringLiteral("Medico"), 430, 250, QStringLiteral("[") + ds + "MEDICO\"]")
+        + reportMemo(QStringLiteral("Data"), 0, 80, QStringLiteral("[") + ds + "DATA\"]")
+        + reportMemo(QStringLiteral("Nota"), 80, 150, QStringLiteral("[") + ds + "NOTA\"]")
+        + reportMemo(QStringLiteral("Diagnostico"), 230, 200, QStringLiteral("[") + ds + "DIAGNOSTICO\"]")
+        + reportMemo(QStringLiteral("Medico"), 430, 250, QStringLiteral("[") + ds + "MEDICO\"]")
         + QStringLiteral("</TfrxMasterData>")
         + QStringLiteral(R"(<TfrxGroupFooter Name="GroupFooter1" Top="90" Height="20">%1</TfrxGroupFooter>)")
-              .arg(memo(QStringLiteral("Total"), 0, 680,
-                  QStringLiteral("Total de tratamentos da Patologia : [") + ds + "LESAO\"] [COUNT(MasterData1)]"))
-        + QStringLiteral(R"(<TfrxPageFooter Name="PageFooter1" Top="200" Height="20">%1</TfrxPageFooter>)")
-              .arg(memo(QStringLiteral("Pagina"), 0, 680, QStringLiteral("Página [Page#] de [TotalPages#]")))
-        + QStringLiteral("</TfrxReportPage></TfrxReport>"))
-        .toUtf8();
+              .arg(reportMemo(QStringLiteral("Total"), 0, 680,
+                  QStringLiteral("Total de tratamentos da Patologia : [") + ds + "LESAO\"] [COUNT(MasterData1)]")));
 }
 
 double run(const QString& what, reports::Report& report, double bareMs)
