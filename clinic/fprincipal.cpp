@@ -3,6 +3,7 @@
 #include "net/SmsGateway.h"
 #include "ui/Dialogs.h"
 #include "ui/Guard.h"
+#include "ui/MdiFrame.h"
 #include "ui/SideBar.h"
 #include "ui/Styles.h"
 #include "ui/Windows.h"
@@ -29,7 +30,6 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
-#include <QWindowStateChangeEvent>
 #include <cmath>
 
 // The pictures live in the clinic_units library; make sure they are registered.
@@ -593,99 +593,6 @@ bool TFpai::eventFilter(QObject* watched, QEvent* e)
 
 // --- windows ---------------------------------------------------------------------------------
 
-namespace
-{
-
-const char* const maximisedWhenMinimised = "maximisedWhenMinimised";
-
-// An MDI frame forgets, once minimised, that it was maximised: restored, it would take the size
-// it had before. This notes it on the frame as it is minimised.
-class NoteMaximisedWhenMinimised : public QObject
-{
-public:
-    explicit NoteMaximisedWhenMinimised(QMdiSubWindow* sub)
-        : QObject(sub)
-    {
-        sub->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (e->type() == QEvent::WindowStateChange) {
-            const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(e)->oldState();
-            if (static_cast<QWidget*>(watched)->isMinimized() && !(before & Qt::WindowMinimized))
-                watched->setProperty(maximisedWhenMinimised, bool(before & Qt::WindowMaximized));
-        }
-        return false;
-    }
-};
-
-// Whether Tab stops at `w` inside `scope` on its way from the focus `from`.
-bool tabStopsAt(const QWidget* scope, QWidget* w, const QWidget* from)
-{
-    const QWidget* target = w;
-    while (target->focusProxy())
-        target = target->focusProxy();
-    return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(scope) && w->isEnabled()
-        && target != from;
-}
-
-// An MDI frame whose tab order goes on to the side bar past its last control, and past its first
-// with Shift+Tab, instead of coming round to its other end: the bar is reached from any window,
-// and the order of the window's own controls stays as it was.
-class TabsToMenuFrame : public QMdiSubWindow
-{
-public:
-    explicit TabsToMenuFrame(std::function<bool(bool next)> toMenu)
-        : toMenu_(std::move(toMenu))
-    {
-    }
-
-    // The window's first control that Tab stops at (its last when !first), null when none.
-    QWidget* endStop(bool first) const
-    {
-        QWidget* found = nullptr;
-        for (QWidget* w = nextInFocusChain(); isAncestorOf(w); w = w->nextInFocusChain()) {
-            if (!tabStopsAt(this, w, nullptr))
-                continue;
-            found = w;
-            if (first)
-                break;
-        }
-        return found;
-    }
-
-protected:
-    bool focusNextPrevChild(bool next) override
-    {
-        if (atEnd(next) && toMenu_(next))
-            return true;
-        return QMdiSubWindow::focusNextPrevChild(next);
-    }
-
-private:
-    // Whether Tab (Shift+Tab when !next) from the focus would come round to the other end.
-    bool atEnd(bool next) const
-    {
-        QWidget* from = QApplication::focusWidget();
-        if (!from || !(from == this || isAncestorOf(from)))
-            return false;
-        for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
-             w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-            if (w == this || !isAncestorOf(w)) // out of the window's own controls
-                return true;
-            if (tabStopsAt(this, w, from))
-                return false;
-        }
-        return true;
-    }
-
-    std::function<bool(bool)> toMenu_;
-};
-
-} // namespace
-
 void TFpai::showChild(QWidget* w)
 {
     if (!w)
@@ -693,12 +600,11 @@ void TFpai::showChild(QWidget* w)
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     if (!sub || sub->mdiArea() != mdi_) {
         const bool maximised = w->windowState() & Qt::WindowMaximized;
-        sub = new TabsToMenuFrame(
+        sub = new ui::MdiFrame(
             [this](bool next) { return Barra_menus->takeFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason); });
         sub->setWidget(w);
         mdi_->addSubWindow(sub);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        new NoteMaximisedWhenMinimised(sub);
         sub->setWindowTitle(w->windowTitle());
         sub->setWindowIcon(w->windowIcon().isNull() ? windowIcon() : w->windowIcon());
         connect(w, &QWidget::windowTitleChanged, sub, &QWidget::setWindowTitle);
@@ -713,12 +619,8 @@ void TFpai::showChild(QWidget* w)
             sub->showMaximized();
         else
             sub->show();
-    } else if (sub->isMinimized()) {
-        // A window that closing only minimised comes back as it was: maximised, or at its size.
-        if (sub->property(maximisedWhenMinimised).toBool())
-            sub->showMaximized();
-        else
-            sub->showNormal();
+    } else if (auto* frame = dynamic_cast<ui::MdiFrame*>(sub)) {
+        frame->showAgain(); // a window that closing only minimised comes back as it was
     } else {
         sub->show();
     }
@@ -730,7 +632,7 @@ void TFpai::showChild(QWidget* w)
 bool TFpai::tabIntoActiveWindow(bool next)
 {
     QMdiSubWindow* active = mdi_->activeSubWindow() ? mdi_->activeSubWindow() : mdi_->currentSubWindow();
-    auto* frame = dynamic_cast<TabsToMenuFrame*>(active);
+    auto* frame = dynamic_cast<ui::MdiFrame*>(active);
     if (!frame)
         return false;
     QWidget* stop = frame->endStop(next);
