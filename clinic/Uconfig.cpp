@@ -332,20 +332,6 @@ TFconfig::TFconfig(QWidget* parent)
     body->setSpacing(0);
     root->addLayout(body, 1);
 
-    Barra_menus = new ui::SideBar(this);
-    Barra_menus->setObjectName(QStringLiteral("Barra_menus"));
-    Barra_menus->setBarWidth(barWidth);
-    Barra_menus->setIconSize(QSize(84, 81)); // six tiles in the window's height
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ut.png")), 0, QStringLiteral("Utilizadores"));
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ce.png")), 1, QStringLiteral("Config. Extra"));
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ep.png")), 2, QStringLiteral("Especialidades"));
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gp.png")), 3, QStringLiteral("Grupos"));
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_pt.png")), 4, QStringLiteral("PATOLOGIA"));
-    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gl.png")), 5, QStringLiteral("GRUPO LESÃO"));
-    connect(Barra_menus, &ui::SideBar::itemClicked, this,
-        [this](int tag) { ui::guarded([&] { Barra_menusItemClick(tag); }); });
-    body->addWidget(Barra_menus);
-
     cxPageControl1 = new QStackedWidget(this);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
     cxPageControl1->addWidget(buildUsersPage());
@@ -359,6 +345,23 @@ TFconfig::TFconfig(QWidget* parent)
         cxGridGrupoLesao, toolbarGrupoLesao,
         { { QStringLiteral("DESCRICAO"), QStringLiteral("Grupo Lesão") },
             { QStringLiteral("ALERTAS"), QStringLiteral("Alertas") } }));
+
+    Barra_menus = new ui::SideBar(this);
+    Barra_menus->setObjectName(QStringLiteral("Barra_menus"));
+    Barra_menus->setBarWidth(barWidth);
+    Barra_menus->setIconSize(QSize(84, 81)); // six tiles in the window's height
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ut.png")), 0, QStringLiteral("Utilizadores"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ce.png")), 1, QStringLiteral("Config. Extra"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_ep.png")), 2, QStringLiteral("Especialidades"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gp.png")), 3, QStringLiteral("Grupos"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_pt.png")), 4, QStringLiteral("PATOLOGIA"));
+    Barra_menus->addItem(QPixmap(QStringLiteral(":/clinic/tile_gl.png")), 5, QStringLiteral("GRUPO LESÃO"));
+    connect(Barra_menus, &ui::SideBar::itemClicked, this,
+        [this](int tag) { ui::guarded([&] { Barra_menusItemClick(tag); }); });
+    // Made after the pages, the bar comes after them in the tab order: the window still opens on
+    // its page, and Tab reaches the bar past the page's last control.
+    Barra_menus->setKeyboardReach();
+    body->addWidget(Barra_menus);
     body->addWidget(cxPageControl1, 1);
 
     // Enter in an editor is not a click on one of the window's buttons.

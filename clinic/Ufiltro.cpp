@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -184,41 +185,40 @@ void TFfiltro::buildUi()
     cxPageControl1 = new QTabWidget(left);
     cxPageControl1->setObjectName(QStringLiteral("cxPageControl1"));
 
-    // A page of criteria: the grid with its category, and under it the run and clear pictures.
+    // A page of criteria: the grid with its category, and under it the run and clear pictures,
+    // made once the grid has its rows so that Tab goes down the criteria before it reaches them.
     struct Page {
         QWidget* page;
         ui::VerticalGrid* grid;
-        QPushButton* run;
-        QPushButton* clear;
+        QVBoxLayout* layout;
     };
-    auto criteriaPage = [this](const QString& grid, const QString& category, const QString& run, const QString& runHint,
-                            const QString& clear) {
+    auto criteriaPage = [](const QString& grid, const QString& category) {
         Page p;
         p.page = new QWidget;
-        auto* layout = new QVBoxLayout(p.page);
-        layout->setContentsMargins(0, 0, 0, 0);
+        p.layout = new QVBoxLayout(p.page);
+        p.layout->setContentsMargins(0, 0, 0, 0);
         p.grid = new ui::VerticalGrid(p.page);
         p.grid->setObjectName(grid);
         p.grid->setCaptionWidth(170);
         p.grid->addCategory(category);
-        layout->addWidget(p.grid, 1);
-        auto* buttons = new QHBoxLayout;
-        p.run = pictureButton(p.page, run, tile(QStringLiteral("✓"), QColor(0x2E, 0x8B, 0x57)), runHint);
-        p.clear = pictureButton(
-            p.page, clear, tile(QStringLiteral("✗"), QColor(0x99, 0x99, 0x99)), QStringLiteral("Limpar"));
-        buttons->addWidget(p.run);
-        buttons->addWidget(p.clear);
-        buttons->addStretch(1);
-        layout->addLayout(buttons);
+        p.layout->addWidget(p.grid, 1);
         return p;
+    };
+    auto pageButtons = [this](const Page& p, QPushButton*& run, const QString& runName, const QString& runHint,
+                           QPushButton*& clear, const QString& clearName) {
+        auto* buttons = new QHBoxLayout;
+        run = pictureButton(p.page, runName, tile(QStringLiteral("✓"), QColor(0x2E, 0x8B, 0x57)), runHint);
+        clear = pictureButton(
+            p.page, clearName, tile(QStringLiteral("✗"), QColor(0x99, 0x99, 0x99)), QStringLiteral("Limpar"));
+        buttons->addWidget(run);
+        buttons->addWidget(clear);
+        buttons->addStretch(1);
+        p.layout->addLayout(buttons);
     };
 
     // Patient criteria.
-    const Page patients = criteriaPage(QStringLiteral("cxVerticalGrid1"), QStringLiteral("Filtro de Dados"),
-        QStringLiteral("cxButton5"), QStringLiteral("Filtrar"), QStringLiteral("cxButton8"));
+    const Page patients = criteriaPage(QStringLiteral("cxVerticalGrid1"), QStringLiteral("Filtro de Dados"));
     auto* g = cxVerticalGrid1 = patients.grid;
-    cxButton5 = patients.run;
-    cxButton8 = patients.clear;
     cxVerticalGridPaciente = g->addButtonRow(QStringLiteral("Paciente"));
     cxVerticalGridLocalidade = g->addTextRow(QStringLiteral("Localidade"));
     // The patient list's pictures: 0 female, 1 male.
@@ -245,14 +245,13 @@ void TFfiltro::buildUi()
              cxVerticalGridsessoes_activas })
         g->setRowVisible(row, false);
     g->clear();
+    pageButtons(patients, cxButton5, QStringLiteral("cxButton5"), QStringLiteral("Filtrar"), cxButton8,
+        QStringLiteral("cxButton8"));
     cxPageControl1->addTab(patients.page, QStringLiteral(" Filtro Pacientes"));
 
     // Sales criteria.
-    const Page sales = criteriaPage(QStringLiteral("cxVerticalGrid2"), QStringLiteral("Volume de Vendas"),
-        QStringLiteral("cxButton1"), QStringLiteral("Pesquisar"), QStringLiteral("cxButton2"));
+    const Page sales = criteriaPage(QStringLiteral("cxVerticalGrid2"), QStringLiteral("Volume de Vendas"));
     auto* s = cxVerticalGrid2 = sales.grid;
-    cxButton1 = sales.run;
-    cxButton2 = sales.clear;
     cxVerticalGrid2EditorRow1
         = s->addLookupRow(QStringLiteral("Utilizador"), Ds_utilizador, QStringLiteral("NOME"), QStringLiteral("NOME"));
     cxVerticalGrid2EditorRow8 = s->addDateRow(QStringLiteral("Da data"));
@@ -264,6 +263,8 @@ void TFfiltro::buildUi()
     cxVerticalGrid2EditorRow4 = s->addTextRow(QStringLiteral("Do Valor"));
     cxVerticalGrid2EditorRow5 = s->addTextRow(QStringLiteral("Ao Valor"));
     s->clear();
+    pageButtons(sales, cxButton1, QStringLiteral("cxButton1"), QStringLiteral("Pesquisar"), cxButton2,
+        QStringLiteral("cxButton2"));
     cxPageControl1->addTab(sales.page, QStringLiteral("  Volume Vendas  "));
     leftLayout->addWidget(cxPageControl1, 1);
     middle->addWidget(left);
@@ -342,8 +343,13 @@ void TFfiltro::FormCreate()
     Qutilizador->open();
     cxPageControl1->setCurrentIndex(0);
     cxPageControl2->setCurrentIndex(0);
-    cxPageControl1->tabBar()->hide();
-    cxPageControl2->tabBar()->hide();
+    // The pages change by the hidden selector alone: their page controls show no tabs, and Tab
+    // passes them by instead of stopping at a tab bar that is not there.
+    for (QTabWidget* pages : { cxPageControl1, cxPageControl2 }) {
+        pages->tabBar()->hide();
+        pages->tabBar()->setFocusPolicy(Qt::NoFocus);
+        pages->setFocusPolicy(Qt::NoFocus);
+    }
     cxPageControl1->setTabVisible(1, false);
 }
 
@@ -357,6 +363,19 @@ void TFfiltro::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
     UI_GUARD(FormResize());
+}
+
+void TFfiltro::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    // Opened, or brought back from minimised: the focus on the page's first criterion, where a
+    // keyboard user starts, not on the hidden selector.
+    if (!e->spontaneous()) {
+        if (cxPageControl1->currentIndex() == 0)
+            cxVerticalGrid1->focusRow(cxVerticalGridPaciente);
+        else
+            cxVerticalGrid2->focusRow(cxVerticalGrid2EditorRow1);
+    }
 }
 
 void TFfiltro::closeEvent(QCloseEvent* e)

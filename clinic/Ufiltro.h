@@ -18,6 +18,7 @@ class QPushButton;
 class QTabWidget;
 class QCloseEvent;
 class QResizeEvent;
+class QShowEvent;
 
 namespace ui
 {
@@ -123,6 +124,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildUi();

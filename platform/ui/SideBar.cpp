@@ -1,9 +1,9 @@
 #include "SideBar.h"
 
 #include "Guard.h"
-#include "PictureButton.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -32,7 +32,7 @@ int SideBar::addItem(const QPixmap& picture, int tag, const QString& toolTip)
 
 int SideBar::addItem(const QIcon& icon, int tag, const QString& toolTip)
 {
-    auto* b = new FocusMarked<QToolButton>(this);
+    auto* b = new QToolButton(this);
     b->setIcon(icon);
     b->setIconSize(iconSize_);
     b->setToolTip(toolTip);
@@ -162,12 +162,27 @@ void SideBar::focusItem(QToolButton* b, Qt::FocusReason reason)
     b->setFocus(reason);
     updateTabStop();
     if (auto* area = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
-        area->ensureWidgetVisible(b, 0, 0);
+        area->ensureWidgetVisible(b, 0, layout_->spacing()); // the focus mark round it too
+}
+
+// The focus mark: a light frame in the black round the item, where a picture's own colours
+// cannot hide it.
+void SideBar::paintEvent(QPaintEvent*)
+{
+    for (const QToolButton* b : items_)
+        if (b->hasFocus()) {
+            QPainter p(this);
+            p.setPen(QPen(Qt::white, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(QRectF(b->geometry()).adjusted(-2, -2, 2, 2));
+        }
 }
 
 bool SideBar::eventFilter(QObject* watched, QEvent* e)
 {
     auto* b = qobject_cast<QToolButton*>(watched);
+    if (b && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        update();
     if (!keyboard_ || !b || e->type() != QEvent::KeyPress || !items_.contains(b))
         return QWidget::eventFilter(watched, e);
     const auto* k = static_cast<QKeyEvent*>(e);

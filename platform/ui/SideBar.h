@@ -36,9 +36,9 @@ public:
 
     // Lets the keyboard reach the items: one of them (the selected one, else the first shown) is
     // the bar's tab stop, Up and Down move between the shown items, Enter or Space chooses one as a
-    // click does, and the item with the focus shows the focus mark. Tab and Shift+Tab out of the
+    // click does, and the item with the focus is framed in white. Tab and Shift+Tab out of the
     // bar go to `leave` (true: it took the focus), else on along the window's tab order.
-    void setKeyboardReach(std::function<bool(bool next)> leave);
+    void setKeyboardReach(std::function<bool(bool next)> leave = {});
     // Gives the focus to the bar's tab stop; false when the bar has no item shown.
     bool takeFocus(Qt::FocusReason reason);
 
@@ -48,6 +48,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
     bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     QToolButton* tabStop() const;

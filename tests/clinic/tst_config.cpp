@@ -2,6 +2,7 @@
 // rights, shifts, passwords and mail accounts; the live settings row; the specialties; and the
 // booking confirmation that sends a user there to fill in the SMS account.
 #include "BookingFixture.h"
+#include "FocusMark.h"
 #include "ProgramMain.h"
 #include "Uagenda.h"
 #include "Uconfig.h"
@@ -11,6 +12,7 @@
 
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QToolButton>
 
 using namespace bookingtest;
 using clinic::TFconfig;
@@ -572,6 +574,49 @@ private Q_SLOTS:
 
     // The holiday colour's swatch shows the stored colour as soon as the page shows, and follows
     // the row while it is edited and cancelled.
+    // Each page by keyboard alone: from where the window opens, Shift+Tab reaches the side bar, Down
+    // goes to the page's tile, framed clearly, and Enter, Return or Space chooses it as a click does;
+    // Tab goes on to the page's first control and Shift+Tab back to the tile.
+    void pagesByKeyboard_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("first"); // the page's first control
+        QTest::newRow("Utilizadores") << 0 << int(Qt::Key_Return) << "cxDBTextEdit1";
+        QTest::newRow("Config. Extra") << 1 << int(Qt::Key_Space) << "cxRemetente";
+        QTest::newRow("Especialidades") << 2 << int(Qt::Key_Enter) << "cxGrid2DBTableView1";
+        QTest::newRow("Grupos") << 3 << int(Qt::Key_Return) << "cxGridTabSheet4";
+        QTest::newRow("Patologia") << 4 << int(Qt::Key_Space) << "cxGridTabSheet5";
+        QTest::newRow("Grupo Lesão") << 5 << int(Qt::Key_Return) << "cxGridTabSheet6";
+    }
+    void pagesByKeyboard()
+    {
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(QString, first);
+        ModalQueue modal;
+        DialogScript boxes;
+        QVERIFY(inSettings(modal, [&](TFconfig& w) {
+            auto focus = [] { return QApplication::focusWidget(); };
+            QCOMPARE(focus(), w.cxDBTextEdit1); // the window opens where it did
+            QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focus(), w.Barra_menus->itemByTag(0));
+            for (int i = 0; i < page; ++i)
+                QTest::keyClick(focus(), Qt::Key_Down);
+            QToolButton* tile = w.Barra_menus->itemByTag(page);
+            QCOMPARE(focus(), tile);
+            QVERIFY(testing::framesItsFocus(w.Barra_menus, tile));
+            QTest::keyClick(tile, Qt::Key(key));
+            QCOMPARE(w.cxPageControl1->currentIndex(), page);
+            QCOMPARE(focus(), tile);
+            QTest::keyClick(tile, Qt::Key_Tab);
+            QCOMPARE(focus()->objectName(), first);
+            QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+            QCOMPARE(focus(), tile);
+        }));
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     void holidayColourSwatch()
     {
         clinic.db().execute(QStringLiteral("update config set cor_feriado = '255'")); // red, in the low byte

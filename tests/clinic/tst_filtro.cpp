@@ -3,6 +3,7 @@
 // from the list; the sales view's sums, bounds and highlighting, its grouping by professional, its
 // print-out read back from a PDF and its export read back with libfreexl and python3-xlrd.
 #include "CrmFixture.h"
+#include "FocusMark.h"
 #include "GridClicks.h"
 #include "PdfPage.h"
 #include "ProgramMain.h"
@@ -10,13 +11,16 @@
 #include "Ufiltro.h"
 #include "ui/DBGrid.h"
 #include "ui/GroupedGrid.h"
+#include "ui/SideBar.h"
 #include "ui/VerticalGrid.h"
 
 #include <QAction>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <algorithm>
 
 using namespace crmtest;
@@ -58,6 +62,29 @@ void setCriteria(ui::VerticalGrid* g, const QStringList& criteria)
         else
             g->setValue(row, value);
     }
+}
+
+// The control with the focus as the user knows it: a criterion by its caption, a side-bar item by
+// its name, anything else by its component name.
+QString focusName()
+{
+    QWidget* w = QApplication::focusWidget();
+    if (!w)
+        return QStringLiteral("(none)");
+    if (Fpai->Barra_menus->isAncestorOf(w))
+        return w->toolTip();
+    return w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
+}
+
+// From the side bar by keyboard: Tab reaches it, Down goes to "Filtro Dados", Enter chooses it.
+void chooseFilterByKeyboard()
+{
+    QVERIFY(Fpai->Barra_menus->takeFocus(Qt::TabFocusReason));
+    for (int i = 0; i < Fpai->Barra_menus->count() && focusName() != QStringLiteral("Filtro Dados"); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QCOMPARE(focusName(), QStringLiteral("Filtro Dados"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(Ffiltro && Ffiltro->isVisible());
 }
 
 QString amount(const QVariant& v)
@@ -161,6 +188,54 @@ private Q_SLOTS:
         Ffiltro->cxComboBox1->setCurrentIndex(1);
         QCOMPARE(Ffiltro->cxPageControl1->currentIndex(), 1);
         QCOMPARE(Ffiltro->cxPageControl2->currentIndex(), 1);
+    }
+
+    // By keyboard alone: chosen from the side bar, the window opens on its first criterion, which
+    // shows the focus; Tab goes down the criteria, the buttons and the grid and on to the side bar,
+    // Shift+Tab the other way round; the same once the window is brought back from minimised.
+    void keyPaths_data()
+    {
+        QTest::addColumn<bool>("minimisedFirst");
+        QTest::addColumn<QList<int>>("keys"); // Qt::Key_Tab or Qt::Key_Backtab
+        QTest::addColumn<QStringList>("focus"); // where the focus is after each key
+        const QStringList down { "Localidade", "Sexo", "da idade", "à idade", "Profissão", "E-Mail", "Consent. RGPD",
+            "Sem Consent. RGPD", "cxButton5", "cxButton8", "cxGrid1DBTableView1", "Filtro Dados", "Paciente" };
+        const QStringList up { "Filtro Dados", "cxGrid1DBTableView1", "cxButton8", "cxButton5", "Sem Consent. RGPD" };
+        for (const bool minimised : { false, true }) {
+            const char* again = minimised ? ", brought back from minimised" : "";
+            QTest::addRow("Tab to the bar and in again%s", again)
+                << minimised << QList<int>(down.size(), Qt::Key_Tab) << down;
+            QTest::addRow("Shift+Tab to the bar and in again%s", again)
+                << minimised << QList<int>(up.size(), Qt::Key_Backtab) << up;
+        }
+    }
+    void keyPaths()
+    {
+        QFETCH(bool, minimisedFirst);
+        QFETCH(QList<int>, keys);
+        QFETCH(QStringList, focus);
+        clinic_.setUp();
+        QVERIFY(testing::activateWindowOf(Fpai));
+        chooseFilterByKeyboard();
+        QCOMPARE(focusName(), QStringLiteral("Paciente"));
+        if (minimisedFirst) {
+            auto* frame = qobject_cast<QMdiSubWindow*>(Ffiltro->parentWidget());
+            QVERIFY(frame);
+            frame->close();
+            QVERIFY(frame->isMinimized());
+            chooseFilterByKeyboard();
+            QVERIFY(!frame->isMinimized());
+            QCOMPARE(focusName(), QStringLiteral("Paciente"));
+        }
+        QVERIFY(testing::drawsItsFocus(QApplication::focusWidget()));
+
+        QStringList reached;
+        for (int key : keys) {
+            QTest::keyClick(
+                QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+            reached << focusName();
+        }
+        QCOMPARE(reached, focus);
     }
 
     // A row with a button shows a box like the text rows, its button inside it, and what is typed

@@ -881,7 +881,7 @@ private Q_SLOTS:
         QCOMPARE(w->mdiArea()->activeSubWindow(), opened->parentWidget());
     }
 
-    // The item with the focus shows it.
+    // The item with the focus shows it, framed clearly on the dark bar.
     void menuItemsShowTheirFocus()
     {
         Clinic c;
@@ -891,7 +891,7 @@ private Q_SLOTS:
         auto w = start();
         logIn(*w, QStringLiteral("Rui"), QStringLiteral("r1"));
         for (int tag : { 1, 6, 5 })
-            QVERIFY2(testing::drawsItsFocus(menuItem(*w, tag)), qPrintable(QString::number(tag)));
+            QVERIFY2(testing::framesItsFocus(w->Barra_menus, menuItem(*w, tag)), qPrintable(QString::number(tag)));
     }
 
     // A window's own controls keep their tab order; past the last one (before the first with
