@@ -76,7 +76,8 @@ QString focusName()
     return w->accessibleName().isEmpty() ? w->objectName() : w->accessibleName();
 }
 
-// From the side bar by keyboard: Tab reaches it, Down goes to "Filtro Dados", Enter chooses it.
+// From the side bar by keyboard: its tab stop takes the focus as Tab gives it from any window,
+// Down goes to "Filtro Dados" and Enter chooses it.
 void chooseFilterByKeyboard()
 {
     QVERIFY(Fpai->Barra_menus->takeFocus(Qt::TabFocusReason));
@@ -221,7 +222,7 @@ private Q_SLOTS:
         if (minimisedFirst) {
             auto* frame = qobject_cast<QMdiSubWindow*>(Ffiltro->parentWidget());
             QVERIFY(frame);
-            frame->close();
+            frame->close(); // which only minimises it
             QVERIFY(frame->isMinimized());
             chooseFilterByKeyboard();
             QVERIFY(!frame->isMinimized());
