@@ -572,8 +572,6 @@ private Q_SLOTS:
         QCOMPARE(Fpai->Qregisto->field("VISTA_AGENDA").asString(), QStringLiteral("Vista Mensal"));
     }
 
-    // The holiday colour's swatch shows the stored colour as soon as the page shows, and follows
-    // the row while it is edited and cancelled.
     // Each page by keyboard alone: from where the window opens, Shift+Tab reaches the side bar, Down
     // goes to the page's tile, framed clearly, and Enter, Return or Space chooses it as a click does;
     // Tab goes on to the page's first control and Shift+Tab back to the tile.
@@ -617,6 +615,8 @@ private Q_SLOTS:
         QVERIFY(boxes.shown().isEmpty());
     }
 
+    // The holiday colour's swatch shows the stored colour as soon as the page shows, and follows
+    // the row while it is edited and cancelled.
     void holidayColourSwatch()
     {
         clinic.db().execute(QStringLiteral("update config set cor_feriado = '255'")); // red, in the low byte
