@@ -290,6 +290,7 @@ void Scheduler::setViewType(ViewType view)
         return;
     const bool toDay = view == ViewType::Day;
     view_ = view;
+    keyCell_ = KeyCell {}; // a cell of the other view's kind
     if (view != ViewType::Month)
         rangeFirst_ = rangeLast_ = QDate();
     relayout();
@@ -324,6 +325,7 @@ void Scheduler::selectDays(const QDate& first, const QDate& last)
         date_ = rangeFirst_;
     if (view_ != ViewType::Month) {
         view_ = ViewType::Month;
+        keyCell_ = KeyCell {};
         relayout();
         Q_EMIT viewTypeChanged(view_);
     } else {
@@ -635,7 +637,8 @@ Scheduler::KeyCell Scheduler::keyCell() const
         const QDate d = keyCell_.start.date();
         if (d >= periodStart() && d <= periodFinish()
             && (byDay || resources_.isEmpty() || shown.contains(keyCell_.resourceId)))
-            return keyCell_;
+            return KeyCell { view_ == ViewType::Day ? dayCellAt(keyCell_.start) : QDateTime(d, QTime(0, 0)),
+                keyCell_.resourceId }; // on the cells of the present time scale
     }
     // Nothing chosen on view: the first cell the view shows.
     if (view_ == ViewType::Day) {
