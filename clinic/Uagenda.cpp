@@ -384,6 +384,9 @@ void TFagenda::buildUi()
     // With editing off, a click on a booking opens it.
     connect(cxScheduler1, &sched::Scheduler::eventClicked, this,
         [this](const QVariant& id) { ui::guarded([&] { cxScheduler1EventSelectionChanged(id); }); });
+    // Return on a free cell books there, as Insert does.
+    connect(
+        cxScheduler1, &sched::Scheduler::newEventRequested, this, [this] { ui::guarded([&] { cxButton3Click(); }); });
     connect(cxScheduler1, &sched::Scheduler::keyPressed, this,
         [this](int key, Qt::KeyboardModifiers) { ui::guarded([&] { cxScheduler1KeyDown(key); }); });
 }

@@ -782,10 +782,16 @@ void TFpaciente::connectHandlers()
     on(cxGridDBTableView2NewItemRow, &TFpaciente::Inserir1Click);
     connect(Button1, &QPushButton::clicked, this, [this] { ui::guarded([&] { Button1Click(logConsulta); }); });
 
-    connect(cxGrid1DBTableView1, &ui::DBGrid::doubleClicked, this,
-        [this] { ui::guarded([&] { cxGrid1DBTableView1DblClick(); }); });
-    connect(cxGridDBTableView1, &ui::DBGrid::doubleClicked, this,
-        [this] { ui::guarded([&] { cxGridDBTableView1DblClick(); }); });
+    // A double click on a row opens it, and so does Return on the current row.
+    auto opens = [this](ui::DBGrid* grid, void (TFpaciente::*handler)()) {
+        connect(grid, &ui::DBGrid::doubleClicked, this, [this, handler] { ui::guarded([&] { (this->*handler)(); }); });
+        connect(grid, &ui::DBGrid::keyPressed, this, [this, grid, handler](int key, Qt::KeyboardModifiers) {
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && grid->currentIndex().isValid())
+                ui::guarded([&] { (this->*handler)(); });
+        });
+    };
+    opens(cxGrid1DBTableView1, &TFpaciente::cxGrid1DBTableView1DblClick);
+    opens(cxGridDBTableView1, &TFpaciente::cxGridDBTableView1DblClick);
     connect(cxGrid1DBTableView1, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& pos) { PopupMenu1->popup(cxGrid1DBTableView1->viewport()->mapToGlobal(pos)); });
     connect(cxGridDBTableView2, &QWidget::customContextMenuRequested, this,

@@ -50,6 +50,7 @@ const QColor kSelectionFill(0x2F, 0x80, 0xED, 95);
 const QColor kSelectionLine(0x31, 0x82, 0xCE);
 const QColor kDefaultEvent(0x6B, 0x9B, 0xD1);
 const QColor kEventText(0x1A, 0x20, 0x2C);
+const QColor kFocusMark(0xE0, 0x7B, 0x00); // unlike any fill or line of the grid
 
 QLocale ptLocale()
 {
@@ -212,7 +213,7 @@ void Scheduler::setResourcesPerPage(int count)
 
 void Scheduler::setFirstVisibleResource(int index)
 {
-    const int shown = perPage_ > 0 ? std::min(perPage_, resourceCount()) : resourceCount();
+    const int shown = shownResourceCount();
     index = std::clamp(index, 0, std::max(0, resourceCount() - shown));
     if (index == firstResource_)
         return;
@@ -223,6 +224,19 @@ void Scheduler::setFirstVisibleResource(int index)
     Q_EMIT resourcePageChanged(index);
 }
 
+int Scheduler::shownResourceCount() const
+{
+    return perPage_ > 0 ? std::min(perPage_, resourceCount()) : resourceCount();
+}
+
+int Scheduler::resourceIndex(const QString& id) const
+{
+    for (int i = 0; i < resourceCount(); ++i)
+        if (resources_[i].id == id)
+            return i;
+    return -1;
+}
+
 QVector<Scheduler::Column> Scheduler::visibleColumns() const
 {
     QVector<Column> cols;
@@ -230,7 +244,7 @@ QVector<Scheduler::Column> Scheduler::visibleColumns() const
         cols.append(Column {});
         return cols;
     }
-    const int shown = perPage_ > 0 ? std::min(perPage_, resourceCount()) : resourceCount();
+    const int shown = shownResourceCount();
     for (int i = firstResource_; i < firstResource_ + shown && i < resourceCount(); ++i)
         cols.append(Column { resources_[i].id, resources_[i].name, resources_[i].colour });
     return cols;
@@ -276,6 +290,7 @@ void Scheduler::setViewType(ViewType view)
         return;
     const bool toDay = view == ViewType::Day;
     view_ = view;
+    keyCell_ = KeyCell {}; // a cell of the other view's kind
     if (view != ViewType::Month)
         rangeFirst_ = rangeLast_ = QDate();
     relayout();
@@ -310,6 +325,7 @@ void Scheduler::selectDays(const QDate& first, const QDate& last)
         date_ = rangeFirst_;
     if (view_ != ViewType::Month) {
         view_ = ViewType::Month;
+        keyCell_ = KeyCell {};
         relayout();
         Q_EMIT viewTypeChanged(view_);
     } else {
@@ -491,6 +507,11 @@ QDateTime Scheduler::dayCellStart(int slot) const
     return QDateTime(date_, QTime(0, 0).addSecs(qint64(slot) * scale_ * 60));
 }
 
+QDateTime Scheduler::dayCellAt(const QDateTime& t) const
+{
+    return dayCellStart(int(minuteOfDay(t, date_)) / scale_);
+}
+
 int Scheduler::slotAtY(int y, bool clamp) const
 {
     const int contentY = y - bodyRect_.top() + dayScroll();
@@ -581,11 +602,13 @@ void Scheduler::selectRange(const QDateTime& start, const QDateTime& finish, con
         if (vScroll_->isVisible() && (y < vScroll_->value() || y >= vScroll_->value() + bodyRect_.height()))
             vScroll_->setValue(y - slotHeight());
     }
+    keyCell_ = KeyCell { view_ == ViewType::Day ? dayCellAt(s) : QDateTime(s.date(), QTime(0, 0)), resourceId };
     setSelectionInternal(s, f, resourceId);
 }
 
 void Scheduler::clearSelection()
 {
+    keyCell_ = KeyCell {};
     setSelectionInternal(QDateTime(), QDateTime(), QString());
 }
 
@@ -602,6 +625,209 @@ void Scheduler::setSelectedEventInternal(const QVariant& id)
 void Scheduler::selectEvent(const QVariant& id)
 {
     setSelectedEventInternal(storage_->findEvent(id) ? id : QVariant());
+}
+
+// ------------------------------------------------------------------------------------ keyboard
+
+Scheduler::KeyCell Scheduler::keyCell() const
+{
+    const QStringList shown = visibleResourceIds();
+    const bool byDay = view_ == ViewType::Month || view_ == ViewType::Year;
+    if (keyCell_.isValid()) {
+        const QDate d = keyCell_.start.date();
+        if (d >= periodStart() && d <= periodFinish()
+            && (byDay || resources_.isEmpty() || shown.contains(keyCell_.resourceId)))
+            return KeyCell { view_ == ViewType::Day ? dayCellAt(keyCell_.start) : QDateTime(d, QTime(0, 0)),
+                keyCell_.resourceId }; // on the cells of the present time scale
+    }
+    // Nothing chosen on view: the first cell the view shows.
+    if (view_ == ViewType::Day) {
+        const int sh = slotHeight();
+        const int slot = std::min(slotCount() - 1, (dayScroll() + sh - 1) / sh);
+        return KeyCell { dayCellStart(slot), shown.value(0) };
+    }
+    const QDate d = date_ >= periodStart() && date_ <= periodFinish() ? date_ : periodStart();
+    QString resource;
+    if (view_ == ViewType::Week || (view_ == ViewType::Month && shown.size() == 1))
+        resource = shown.value(0); // as a click on the cell gives it
+    return KeyCell { QDateTime(d, QTime(0, 0)), resource };
+}
+
+QDateTime Scheduler::keyCellFinish(const KeyCell& c) const
+{
+    return view_ == ViewType::Day ? c.start.addSecs(scale_ * 60) : QDateTime(c.start.date().addDays(1), QTime(0, 0));
+}
+
+bool Scheduler::selectionHoldsKeyCell() const
+{
+    const KeyCell c = keyCell();
+    return hasSelection() && selResource_ == c.resourceId && selStart_ <= c.start && selFinish_ >= keyCellFinish(c);
+}
+
+// Only with the focus: without it no mark shows, and the selection is what the user chose.
+void Scheduler::takeKeyCell(bool withBooking)
+{
+    if (!hasFocus())
+        return;
+    if (!selectionHoldsKeyCell())
+        chooseKeyCell(keyCell());
+    else if (withBooking)
+        setSelectedEventInternal(bookingAt(keyCell()));
+}
+
+void Scheduler::moveKeyCell(int key, bool extend)
+{
+    KeyCell c = keyCell();
+    QDate day = c.start.date();
+    QTime time = c.start.time();
+    const bool columns = view_ == ViewType::Day || view_ == ViewType::Week;
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+        const int step = key == Qt::Key_Left ? -1 : 1;
+        const int r = resourceIndex(c.resourceId);
+        if (columns && r >= 0 && r + step >= 0 && r + step < resourceCount()) {
+            c.resourceId = resources_[r + step].id;
+        } else {
+            // On to the neighbouring day, in its last (first) column.
+            day = day.addDays(step);
+            if (columns && !resources_.isEmpty())
+                c.resourceId = resources_[step < 0 ? resourceCount() - 1 : 0].id;
+        }
+        extend = false;
+    } else {
+        const int step = key == Qt::Key_Up ? -1 : 1;
+        if (view_ == ViewType::Day) {
+            const int slot = std::clamp(time.msecsSinceStartOfDay() / 60000 / scale_ + step, 0, slotCount() - 1);
+            time = QTime(0, 0).addSecs(qint64(slot) * scale_ * 60);
+        } else {
+            day = day.addDays(view_ == ViewType::Week ? step : 7 * step);
+            extend = false;
+        }
+    }
+    c.start = QDateTime(day, time);
+    chooseKeyCell(c, extend);
+}
+
+// The cell becomes the chosen one and the selection (stretched from its other end when
+// `extend`), with the booking under it, or the `placed` piece's booking, as the selected event.
+void Scheduler::chooseKeyCell(const KeyCell& c, bool extend, int placed)
+{
+    const QVariant booking = placed >= 0 ? storage_->event(placed_[placed].event).id : QVariant();
+    revealKeyCell(c);
+    QDateTime s = c.start, f = keyCellFinish(c);
+    if (extend && view_ == ViewType::Day && hasSelection() && selResource_ == c.resourceId
+        && selStart_.date() == s.date()) {
+        const QDateTime lastCell = selFinish_.addSecs(-scale_ * 60);
+        const QDateTime anchor = keyCell_.start == selStart_ ? lastCell : selStart_;
+        s = std::min(anchor, c.start);
+        f = std::max(anchor, c.start).addSecs(scale_ * 60);
+    }
+    keyCell_ = c;
+    setSelectionInternal(s, f, c.resourceId);
+    setSelectedEventInternal(placed < 0 ? bookingAt(c) : booking);
+    update();
+}
+
+// The cell's column among those shown (0 in the month view, where the columns are days).
+int Scheduler::keyColumn(const KeyCell& c) const
+{
+    return view_ == ViewType::Month ? 0 : std::max(0, int(visibleResourceIds().indexOf(c.resourceId)));
+}
+
+// Whether the piece is laid out in the cell's column and day.
+bool Scheduler::inKeyCell(const Placed& p, const KeyCell& c) const
+{
+    return p.day == c.start.date() && p.column == keyColumn(c);
+}
+
+// The first booking laid out in the cell (none in the year view).
+QVariant Scheduler::bookingAt(const KeyCell& c) const
+{
+    layoutEvents();
+    const qint64 from = wallTime(c.start), to = wallTime(keyCellFinish(c));
+    for (const Placed& p : placed_) {
+        const Storage::Item& e = storage_->item(p.event);
+        if (inKeyCell(p, c) && e.start < to && std::max(e.finish, e.start + 60000) > from)
+            return storage_->event(p.event).id;
+    }
+    return {};
+}
+
+// The view follows the chosen cell: its day, its resource's page, its time.
+void Scheduler::revealKeyCell(const KeyCell& c)
+{
+    const QDate d = c.start.date();
+    if (d < periodStart() || d > periodFinish() || (view_ == ViewType::Year && d != date_))
+        goToDate(d);
+    const int r = resourceIndex(c.resourceId);
+    if ((view_ == ViewType::Day || view_ == ViewType::Week) && r >= 0) {
+        if (r < firstResource_)
+            setFirstVisibleResource(r);
+        else if (r >= firstResource_ + shownResourceCount())
+            setFirstVisibleResource(r - shownResourceCount() + 1);
+    }
+    if (view_ == ViewType::Day && vScroll_->isVisible()) {
+        const int sh = slotHeight();
+        const int y = int(minuteOfDay(c.start, date_)) / scale_ * sh;
+        if (y < vScroll_->value())
+            vScroll_->setValue(y);
+        else if (y + sh > vScroll_->value() + bodyRect_.height())
+            vScroll_->setValue(y + sh - bodyRect_.height());
+    }
+}
+
+int Scheduler::currentPlaced() const
+{
+    if (!selectedEvent_.isValid() || selectedEvent_.isNull())
+        return -1;
+    layoutEvents();
+    const KeyCell c = keyCell();
+    int found = -1;
+    for (int i = 0; i < placed_.size(); ++i) {
+        if (!(storage_->event(placed_[i].event).id == selectedEvent_))
+            continue;
+        if (inKeyCell(placed_[i], c))
+            return i;
+        if (found < 0)
+            found = i;
+    }
+    return found;
+}
+
+// The next (previous) booking on view, in the order they are laid out (by column, day and start),
+// from the selected one or else from the chosen cell; false when there is none.
+bool Scheduler::stepBooking(bool next)
+{
+    layoutEvents();
+    const int n = int(placed_.size());
+    const int step = next ? 1 : -1;
+    int target = -1;
+    const int current = currentPlaced();
+    if (current >= 0) {
+        for (int i = current + step; i >= 0 && i < n && target < 0; i += step)
+            if (!(storage_->event(placed_[i].event).id == selectedEvent_))
+                target = i;
+    } else {
+        const KeyCell c = keyCell();
+        const double y = view_ == ViewType::Day ? minuteOfDay(c.start, date_) / scale_ * slotHeight() : -1;
+        const auto here = std::make_tuple(c.start.date(), keyColumn(c), y);
+        for (int i = next ? 0 : n - 1; i >= 0 && i < n && target < 0; i += step) {
+            const auto at = std::make_tuple(placed_[i].day, placed_[i].column, placed_[i].rect.top());
+            if (next ? !(at < here) : at < here)
+                target = i;
+        }
+    }
+    if (target < 0)
+        return false;
+    const Placed& p = placed_[target];
+    const QStringList shown = visibleResourceIds();
+    KeyCell c;
+    c.resourceId = view_ == ViewType::Month ? keyCell().resourceId : shown.value(p.column);
+    if (view_ == ViewType::Day)
+        c.start = dayCellAt(storage_->event(p.event).start);
+    else
+        c.start = QDateTime(p.day, QTime(0, 0));
+    chooseKeyCell(c, false, target);
+    return true;
 }
 
 // ------------------------------------------------------------------------------------ geometry
@@ -673,7 +899,7 @@ void Scheduler::relayout()
     } else {
         titleRect_ = prevRect_ = nextRect_ = todayRect_ = QRect();
     }
-    const int shown = perPage_ > 0 ? std::min(perPage_, resourceCount()) : resourceCount();
+    const int shown = shownResourceCount();
     const bool paging = view_ != ViewType::Year && resourceCount() > shown;
     if (paging) {
         const int h = hScroll_->sizeHint().height();
@@ -913,6 +1139,7 @@ void Scheduler::layoutDayEvents() const
                 p.event = it.event;
                 p.rect = QRectF(col.left() + 2 + it.lane * w, it.y0 + 1, std::max(4.0, w - 2), it.y1 - it.y0 - 2);
                 p.day = date_;
+                p.column = c;
                 p.continuesBefore = e.start < dayStart;
                 p.continuesAfter = e.finish > dayEnd;
                 placed_.append(p);
@@ -962,7 +1189,7 @@ void Scheduler::layoutListEvents() const
     const int lineH = fontMetrics().height() + 5;
     const int tallH = fontMetrics().height() + QFontMetrics(smallFont(font())).height() + 8;
 
-    auto place = [&](const QRect& area, const QDate& day, QVector<int> list) {
+    auto place = [&](const QRect& area, const QDate& day, int column, QVector<int> list) {
         std::sort(list.begin(), list.end(), byStart);
         const int h = int(list.size()) * tallH <= area.height() ? tallH : lineH;
         const int fit = std::max(0, area.height() / h);
@@ -973,6 +1200,7 @@ void Scheduler::layoutListEvents() const
             p.event = list[k];
             p.rect = QRectF(area.left(), area.top() + k * h, area.width(), h - 2);
             p.day = day;
+            p.column = column;
             p.continuesBefore = wallDate(e.start) < day;
             p.continuesAfter = e.finish > wallTime(day.addDays(1));
             placed_.append(p);
@@ -989,7 +1217,7 @@ void Scheduler::layoutListEvents() const
                 for (int i : byDay[d])
                     if (eventInColumn(events.item(i), colResources[c]))
                         list << i;
-                place(listCellRect(d, c).adjusted(3, 3, -4, -2), first.addDays(d), list);
+                place(listCellRect(d, c).adjusted(3, 3, -4, -2), first.addDays(d), c, list);
             }
         return;
     }
@@ -1006,7 +1234,7 @@ void Scheduler::layoutListEvents() const
                 if (shown)
                     list << i;
             }
-            place(listCellRect(w, wd).adjusted(3, dayNumberH, -4, -2), first.addDays(d), list);
+            place(listCellRect(w, wd).adjusted(3, dayNumberH, -4, -2), first.addDays(d), 0, list);
         }
 }
 
@@ -1244,9 +1472,36 @@ void Scheduler::paintEvent(QPaintEvent*)
         paintYear(p);
         break;
     }
+    paintFocusMark(p);
     // A failure already reported keeps quiet until a paint runs cleanly again.
     if (!paintFailure_)
         styleFailed_ = false;
+}
+
+// With the focus, the chosen booking or cell is framed.
+void Scheduler::paintFocusMark(QPainter& p) const
+{
+    if (!hasFocus())
+        return;
+    QRectF r;
+    const int current = currentPlaced();
+    if (current >= 0) {
+        r = placed_[current].rect.adjusted(-1.5, -1.5, 1.5, 1.5);
+        if (view_ == ViewType::Day)
+            r.translate(0, bodyRect_.top() - dayScroll());
+    } else {
+        const KeyCell c = keyCell();
+        r = QRectF(cellRect(c.start, c.resourceId)).adjusted(1.5, 1.5, -1.5, -1.5);
+    }
+    if (r.isEmpty())
+        return;
+    p.save();
+    p.setClipRect(view_ == ViewType::Year ? contentRect_ : bodyRect_);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(QPen(kFocusMark, 2.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(r, 3, 3);
+    p.restore();
 }
 
 void Scheduler::paintHeaderCell(
@@ -1759,10 +2014,12 @@ void Scheduler::mousePressEvent(QMouseEvent* ev)
         case HitInfo::Event:
             drag_ = Drag::Event;
             pressedEvent_ = h.eventId;
+            keyCell_ = KeyCell { h.start, h.resourceId };
             setSelectedEventInternal(h.eventId);
             return;
         case HitInfo::Cell:
             setSelectedEventInternal(QVariant());
+            keyCell_ = KeyCell { h.start, h.resourceId };
             if (view_ == ViewType::Day) {
                 drag_ = Drag::DayCells;
                 dragResource_ = h.resourceId;
@@ -1797,6 +2054,7 @@ void Scheduler::mouseMoveEvent(QMouseEvent* ev)
                 vScroll_->setValue(vScroll_->value() + slotHeight());
             const int slot = slotAtY(std::clamp(pos.y(), bodyRect_.top(), bodyRect_.bottom()), true);
             const QDateTime cell = dayCellStart(slot);
+            keyCell_ = KeyCell { cell, dragResource_ };
             setSelectionInternal(std::min(dragAnchor_, cell),
                 std::max(dragAnchor_.addSecs(scale_ * 60), cell.addSecs(scale_ * 60)), dragResource_);
         } else if (drag_ == Drag::ListCells) {
@@ -1812,6 +2070,7 @@ void Scheduler::mouseMoveEvent(QMouseEvent* ev)
             if (!h.date.isValid() || !h.start.isValid())
                 return;
             const QDate a = std::min(dragAnchorDay_, h.date), b = std::max(dragAnchorDay_, h.date);
+            keyCell_ = KeyCell { h.start, dragResource_ };
             setSelectionInternal(QDateTime(a, QTime(0, 0)), QDateTime(b.addDays(1), QTime(0, 0)), dragResource_);
         }
     });
@@ -1874,10 +2133,18 @@ void Scheduler::keyPressEvent(QKeyEvent* ev)
     bool handled = false;
     ui::guarded([&] {
         const QPointer<Scheduler> alive(this);
-        Q_EMIT keyPressed(ev->key(), ev->modifiers());
-        if (!alive)
+        const int key = ev->key();
+        const bool plain = !(ev->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        // Insert, Return and Space act where the mark is: on that cell, selected first, and on the
+        // booking there.
+        if (plain && (key == Qt::Key_Insert || ((enter || key == Qt::Key_Space) && currentPlaced() < 0)))
+            takeKeyCell(key != Qt::Key_Insert);
+        const bool onBooking = currentPlaced() >= 0;
+        Q_EMIT keyPressed(key, ev->modifiers());
+        if (!alive || !plain)
             return;
-        switch (ev->key()) {
+        switch (key) {
         case Qt::Key_PageUp:
             previousPeriod();
             handled = true;
@@ -1886,23 +2153,65 @@ void Scheduler::keyPressEvent(QKeyEvent* ev)
             nextPeriod();
             handled = true;
             break;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (view_ == ViewType::Day) {
-                vScroll_->setValue(vScroll_->value() + (ev->key() == Qt::Key_Up ? -1 : 1) * slotHeight());
-                handled = true;
-            }
-            break;
         case Qt::Key_Home:
             goToToday();
             handled = true;
             break;
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            moveKeyCell(key, ev->modifiers() & Qt::ShiftModifier);
+            handled = true;
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space: {
+            if (view_ == ViewType::Year) {
+                // As a click on the day: its day view.
+                goToDate(keyCell().start.date());
+                setViewType(ViewType::Day);
+                handled = true;
+            } else if (onBooking) {
+                // A click on the booking; Return is a double click.
+                const QVariant id = selectedEvent_;
+                Q_EMIT eventClicked(id);
+                if (alive && key != Qt::Key_Space)
+                    Q_EMIT eventDoubleClicked(id);
+                handled = true;
+            } else if (key != Qt::Key_Space && hasSelection()) {
+                Q_EMIT newEventRequested(selStart_, selFinish_, selResource_);
+                handled = true;
+            }
+            break;
+        }
         default:
             break;
         }
     });
     if (!handled)
         ev->ignore();
+}
+
+void Scheduler::focusInEvent(QFocusEvent* ev)
+{
+    QWidget::focusInEvent(ev);
+    update();
+}
+
+void Scheduler::focusOutEvent(QFocusEvent* ev)
+{
+    QWidget::focusOutEvent(ev);
+    update();
+}
+
+// Tab goes on to the next booking; past the last one it leaves the widget.
+bool Scheduler::focusNextPrevChild(bool next)
+{
+    bool moved = false;
+    if (hasFocus()) // not for a child's own Tab (the date navigator)
+        ui::guarded([&] { moved = stepBooking(next); });
+    return moved || QWidget::focusNextPrevChild(next);
 }
 
 void Scheduler::contextMenuEvent(QContextMenuEvent* ev)
@@ -1914,8 +2223,10 @@ void Scheduler::contextMenuEvent(QContextMenuEvent* ev)
             return;
         const bool inSelection
             = hasSelection() && selStart_ <= h.start && selFinish_ >= h.finish && selResource_ == h.resourceId;
-        if (!inSelection)
+        if (!inSelection) {
+            keyCell_ = KeyCell { h.start, h.resourceId };
             setSelectionInternal(h.start, h.finish, h.resourceId);
+        }
         const QPointer<Scheduler> alive(this);
         Q_EMIT contextMenuRequested(ev->globalPos());
         if (alive && cellMenu_)

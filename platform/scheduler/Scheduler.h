@@ -72,6 +72,14 @@ struct HitInfo {
 // Week view: the seven days (Monday first) as rows, one column per visible resource, events listed.
 // Month view: a grid of weeks, events of the visible resources listed per day.
 // Year view: twelve small months; clicking a day opens that day's day view.
+//
+// Keys: the arrows move the chosen cell (by time-scale step, across the resources' columns and on
+// to the neighbouring days; Shift+Up/Down stretches the selection in the day view), selecting it and
+// the booking under it, and the view follows. Tab and Shift+Tab go from booking to booking and on
+// out of the widget past the last (first) one. Return on a booking is a double click on it, Space a
+// click; Return on a free cell asks for a new event there (newEventRequested). Insert, Return and
+// Space first select the chosen cell when the selection does not hold it. With the focus, the chosen
+// cell or booking is framed.
 class Scheduler : public QWidget
 {
     Q_OBJECT
@@ -184,6 +192,8 @@ Q_SIGNALS:
     // The selected event changed; id is null when no event is selected any more.
     void eventSelectionChanged(const QVariant& id);
     void eventDoubleClicked(const QVariant& id);
+    // Return on a free cell: a new event there (the selection is that cell).
+    void newEventRequested(const QDateTime& start, const QDateTime& finish, const QString& resourceId);
     void cellDoubleClicked(const QDateTime& start, const QDateTime& finish, const QString& resourceId);
     void keyPressed(int key, Qt::KeyboardModifiers modifiers);
     void contextMenuRequested(const QPoint& globalPos);
@@ -199,6 +209,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
     void wheelEvent(QWheelEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void focusInEvent(QFocusEvent*) override;
+    void focusOutEvent(QFocusEvent*) override;
+    bool focusNextPrevChild(bool next) override;
     void contextMenuEvent(QContextMenuEvent*) override;
     void changeEvent(QEvent*) override;
     bool event(QEvent*) override;
@@ -214,6 +227,7 @@ private:
         int event; // index of the storage's event
         QRectF rect;
         QDate day;
+        int column = 0; // visible column (0 in the month view)
         bool continuesBefore = false, continuesAfter = false;
     };
     struct MoreMark {
@@ -236,6 +250,8 @@ private:
     QVector<int> columnResources(const QVector<Column>& cols) const;
     bool eventInColumn(const Storage::Item& e, int columnResource) const;
     QVector<Column> visibleColumns() const;
+    int shownResourceCount() const;
+    int resourceIndex(const QString& id) const; // -1 when none
     void updateScrollBars();
     void applyPendingScroll();
     void emitPeriodIfChanged();
@@ -251,6 +267,7 @@ private:
     QRect dayColumnRect(int col) const;
     QRect yearDayRect(const YearMonth& month, int index) const; // index: days from the grid's first Monday
     QDateTime dayCellStart(int slot) const;
+    QDateTime dayCellAt(const QDateTime& t) const; // the selected day's cell holding t (clamped to the day)
     int slotAtY(int y, bool clamp) const;
 
     void paintTitle(QPainter& p) const;
@@ -261,6 +278,26 @@ private:
     void paintDayEvent(QPainter& p, const Event& e, const QRectF& r, bool selected) const;
     void paintListEvent(QPainter& p, const Event& e, const Placed& pl, bool selected, bool showResource) const;
     void paintMore(QPainter& p, const MoreMark& m) const;
+    void paintFocusMark(QPainter& p) const;
+
+    // The keyboard's chosen cell: where the keys act and the focus mark is drawn.
+    struct KeyCell {
+        QDateTime start; // the cell's start (midnight outside the day view)
+        QString resourceId;
+        bool isValid() const { return start.isValid(); }
+    };
+    KeyCell keyCell() const; // the chosen one while on view, else the first one shown
+    QDateTime keyCellFinish(const KeyCell& c) const;
+    void moveKeyCell(int key, bool extend);
+    void chooseKeyCell(const KeyCell& c, bool extend = false, int placed = -1);
+    void revealKeyCell(const KeyCell& c);
+    bool selectionHoldsKeyCell() const;
+    void takeKeyCell(bool withBooking);
+    int keyColumn(const KeyCell& c) const;
+    bool inKeyCell(const Placed& p, const KeyCell& c) const;
+    QVariant bookingAt(const KeyCell& c) const;
+    int currentPlaced() const; // the placed piece of the selected event at the chosen cell, -1
+    bool stepBooking(bool next);
     void paintHeaderCell(QPainter& p, const QRect& r, const QString& text, bool today, const QColor& strip,
         Qt::Alignment align = Qt::AlignCenter) const;
 
@@ -287,6 +324,7 @@ private:
     QDateTime selStart_, selFinish_;
     QString selResource_;
     QVariant selectedEvent_;
+    KeyCell keyCell_;
 
     // Mouse
     enum class Drag { None, DayCells, ListCells, Event };

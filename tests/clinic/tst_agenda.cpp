@@ -643,6 +643,195 @@ private Q_SLOTS:
         QCOMPARE(boxes.shown().size(), 2);
     }
 
+    // The agenda by keyboard: the scheduler reached by Tab from the filter bar (its mark on the top
+    // cell, 09:00, of the first column), the keys of each row, the booking dialog they open (a new
+    // booking saved or given up, a stored one looked at), the deletion's question; then the bookings
+    // stored and what is current: the bookings cursor's booking, the patient, the scheduler's
+    // chosen booking and day.
+    void keyPaths_data()
+    {
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("dialog"); // "new <professional> <start> save|cancel", "open <title>", ""
+        QTest::addColumn<int>("answer"); // to "Deseja eliminar este item da agenda?": -1 not asked, 0 No, 1 Yes
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("current"); // the bookings cursor's booking afterwards; "" not looked at
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<QString>("chosen"); // the scheduler's selected booking
+        const int right = Qt::Key_Right, down = Qt::Key_Down, tab = Qt::Key_Tab;
+        const QStringList both { "Marta 14:00 Pedro", "Rui D'Almeida 10:00 Maria" };
+        using bookingtest::Clinic;
+        QTest::newRow("arrows to a free cell, Return books there")
+            << QList<int> { right, down, down, down, down, Qt::Key_Return } << "new Rui D'Almeida 11:00 save" << -1
+            << QStringList { "Marta 14:00 Pedro", "Rui D'Almeida 10:00 Maria", "Rui D'Almeida 11:00 Nova" } << "Nova"
+            << int(Clinic::joao) << "";
+        QTest::newRow("Insert on the chosen cell, given up")
+            << QList<int> { right, right, down, Qt::Key_Insert } << "new Marta 09:30 cancel" << -1 << both << ""
+            << int(Clinic::joao) << "";
+        QTest::newRow("arrows onto a booking, Return opens it")
+            << QList<int> { right, down, down, Qt::Key_Return } << "open Maria" << -1 << both << "Maria"
+            << int(Clinic::maria) << "Maria";
+        QTest::newRow("Tab to the next booking, Space opens it")
+            << QList<int> { tab, tab, Qt::Key_Space } << "open Pedro" << -1 << both << "Pedro" << int(Clinic::pedro)
+            << "Pedro";
+        QTest::newRow("Delete on a booking, No") << QList<int> { right, down, down, Qt::Key_Delete } << "" << 0 << both
+                                                 << "" << int(Clinic::joao) << "Maria";
+        QTest::newRow("Delete on a booking, Yes")
+            << QList<int> { right, down, down, Qt::Key_Delete } << "" << 1 << QStringList { "Marta 14:00 Pedro" } << ""
+            << int(Clinic::joao) << "";
+        QTest::newRow("Delete on a free cell asks nothing")
+            << QList<int> { Qt::Key_Delete } << "" << -1 << both << "" << int(Clinic::joao) << "";
+    }
+    void keyPaths()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, dialog);
+        QFETCH(int, answer);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, current);
+        QFETCH(int, patient);
+        QFETCH(QString, chosen);
+        using bookingtest::Clinic;
+        clinic.start();
+        const QMap<QString, int> ids { { "Maria",
+                                           clinic.addBooking(QStringLiteral("Rui D'Almeida"), at("10:00"), at("11:00"),
+                                               Clinic::pilates, Clinic::maria, QStringLiteral("Maria")) },
+            { "Pedro",
+                clinic.addBooking(QStringLiteral("Marta"), at("14:00"), at("15:00"), Clinic::pilates, Clinic::pedro,
+                    QStringLiteral("Pedro")) } };
+        clinic.choosePatient(Clinic::joao);
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        s->goToDate(monday());
+        activate(Fpai);
+        agenda->cxnum_agenda->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(agenda->cxnum_agenda, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s);
+
+        const QStringList step = dialog.split(QLatin1Char(' '));
+        if (step.first() == "new")
+            modal.push([&](QDialog& d) {
+                auto& m = static_cast<TFmarcacao&>(d);
+                activate(&m);
+                [&] {
+                    QCOMPARE(Fcrm->Qagenda->state(), db::Query::Insert);
+                    QCOMPARE(m.cxDBLookupComboBox1->currentText(), step.mid(1, step.size() - 3).join(' '));
+                    QCOMPARE(m.cxDBDateEdit1->value(), at(step.value(step.size() - 2)));
+                }();
+                if (step.last() == "save") {
+                    typeInto(m.cxDBTextEdit3, QStringLiteral("Nova"));
+                    pick(m.cxDBLookupComboBox2, QStringLiteral("Pilates"));
+                    click(m.cxButton5);
+                } else {
+                    click(m.cxButton4);
+                }
+                return m.result();
+            });
+        else if (step.first() == "open")
+            modal.push(inspect([&](TFmarcacao&) {
+                QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+                QCOMPARE(Fcrm->Qagenda->field("TITULO").asString(), step.value(1));
+            }));
+        if (answer >= 0)
+            boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), answer == 1);
+        for (int key : keys)
+            QTest::keyClick(s, Qt::Key(key));
+        QVERIFY(modal.empty());
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(boxes.shown().size(), answer >= 0 ? 1 : 0);
+
+        // A booking's subject, without the patient the rules add to it.
+        const auto subject = [](const QString& titulo) { return titulo.section(QStringLiteral(" ["), 0, 0); };
+        QStringList rows;
+        db::Query q(&clinic.db());
+        q.sql() << QStringLiteral("select resource_id, datahora_inicio, titulo from agenda");
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            rows << q.field("RESOURCE_ID").asString() + QLatin1Char(' ')
+                    + q.field("DATAHORA_INICIO").asDateTime().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ')
+                    + subject(q.field("TITULO").asString());
+        rows.sort();
+        QCOMPARE(rows, stored);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agendamentos_anulados")), answer == 1 ? 1 : 0);
+        if (!current.isEmpty())
+            QCOMPARE(subject(Fcrm->Qagenda->field("TITULO").asString()), current);
+        QCOMPARE(Fcrm->Qagenda->state(), db::Query::Browse);
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), patient);
+        QCOMPARE(s->selectedEventId(), chosen.isEmpty() ? QVariant() : QVariant(ids.value(chosen)));
+        QCOMPARE(s->selectedDate(), monday());
+        QVERIFY(agenda->filtered());
+    }
+
+    // By keyboard alone: the day through the go-to-date panel, a professional's slot booked, the
+    // booking opened again, then deleted.
+    void bookedOpenedAndDeletedByKeyboard()
+    {
+        clinic.start();
+        DialogScript boxes;
+        ModalQueue modal;
+        TFagenda* agenda = clinic.openAgenda();
+        sched::Scheduler* s = agenda->cxScheduler1;
+        activate(Fpai);
+        const auto tabTo = [](QWidget* target) {
+            for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            return QApplication::focusWidget() == target;
+        };
+        QVERIFY(QApplication::focusWidget());
+        QVERIFY(tabTo(agenda->cxButton1));
+        QTest::keyClick(agenda->cxButton1, Qt::Key_Space);
+        QCOMPARE(QApplication::focusWidget(), agenda->cxDateEdit1);
+        QTest::keyClick(agenda->cxDateEdit1, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(agenda->cxDateEdit1, monday().toString(QStringLiteral("dd/MM/yyyy")));
+        QTest::keyClick(agenda->cxDateEdit1, Qt::Key_Return);
+        QCOMPARE(s->selectedDate(), monday());
+        QVERIFY(tabTo(s));
+
+        const QString rui = QStringLiteral("Rui D'Almeida");
+        modal.push([&](QDialog& d) {
+            auto& m = static_cast<TFmarcacao&>(d);
+            activate(&m);
+            [&] {
+                QCOMPARE(m.cxDBLookupComboBox1->currentText(), rui);
+                QCOMPARE(m.cxDBDateEdit1->value(), at("10:00"));
+            }();
+            typeInto(m.cxDBTextEdit3, QStringLiteral("Avaliação"));
+            pick(m.cxDBLookupComboBox2, QStringLiteral("Pilates"));
+            click(m.cxButton5);
+            return m.result();
+        });
+        for (int key : { Qt::Key_Right, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return })
+            QTest::keyClick(s, Qt::Key(key));
+        QVERIFY(modal.empty());
+        const int id = clinic
+                           .scalar(QStringLiteral("select id from agenda where resource_id = ? and "
+                                                  "datahora_inicio = ?"),
+                               { rui, at("10:00") })
+                           .toInt();
+        QVERIFY(id > 0);
+
+        activate(Fpai);
+        QCOMPARE(QApplication::focusWidget(), s);
+        modal.push(inspect([&](TFmarcacao& m) {
+            QCOMPARE(Fcrm->Qagenda->field("ID").asInteger(), id);
+            QVERIFY(m.cxDBTextEdit3->text().startsWith(QStringLiteral("Avaliação [")));
+        }));
+        QTest::keyClick(s, Qt::Key_Return);
+        QVERIFY(modal.empty());
+        QCOMPARE(s->selectedEventId(), QVariant(id));
+
+        activate(Fpai);
+        boxes.expect(BoxKind::Confirmation, QStringLiteral("Deseja eliminar este item da agenda?"), true);
+        QTest::keyClick(s, Qt::Key_Delete);
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agenda")), 0);
+        QCOMPARE(clinic.count(QStringLiteral("select count(*) from agendamentos_anulados where resource_id = ? and "
+                                             "datahora_inicio = ?"),
+                     { rui, at("10:00") }),
+            1);
+    }
+
     void deleteRefused()
     {
         clinic.start(QStringLiteral("Marta"), QStringLiteral("marta123")); // may not delete

@@ -1097,6 +1097,52 @@ private Q_SLOTS:
         QCOMPARE(k.count(QStringLiteral("select count(*) from agenda")), 1); // nothing saved
     }
 
+    // Return on the current row of the consultations or the bookings grid opens that row, as a
+    // double click does; the patient stays the one the card shows.
+    void returnOpensTheRow_data()
+    {
+        QTest::addColumn<int>("patient");
+        QTest::addColumn<bool>("bookings"); // the bookings tab, else the consultations
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("row"); // the key of the row it opens on
+        QTest::newRow("consultations") << int(maria) << false << "Fconsulta"
+                                       << "select id from historico_paciente where num_paciente = 2";
+        QTest::newRow("bookings") << int(rita) << true << "Fmarcacao"
+                                  << "select id from agenda where num_paciente = 3";
+    }
+    void returnOpensTheRow()
+    {
+        QFETCH(int, patient);
+        QFETCH(bool, bookings);
+        QFETCH(QString, window);
+        QFETCH(QString, row);
+        Clinic::select(patient);
+        DialogScript boxes;
+        ModalQueue modals;
+        onCard(modals, [&](TFpaciente& c) {
+            QApplication::setActiveWindow(&c);
+            QVERIFY(QTest::qWaitForWindowActive(&c));
+            c.cxPageControl1->setCurrentWidget(bookings ? c.cxTabSheet2 : c.cxTabSheet1);
+            ui::DBGrid* grid = bookings ? c.cxGridDBTableView1 : c.cxGrid1DBTableView1;
+            grid->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(grid, Qt::Key_Return);
+            c.close();
+        });
+        QStringList shown;
+        QVariant openedOn;
+        modals.push([&](QDialog& d) -> int {
+            shown << d.objectName();
+            openedOn = (bookings ? Fcrm->Qagenda : Fcrm->Qhistorico)->field("ID").value();
+            return QDialog::Rejected;
+        });
+        QVERIFY(ui::guarded([] { Fcrm->cxGrid1DBTableView1DblClick(); }));
+        QVERIFY(modals.empty());
+        QCOMPARE(shown, QStringList { window });
+        QCOMPARE(openedOn.toInt(), k.scalar(row).toInt());
+        QCOMPARE(Fcrm->Qcrm->field("NUM_PACIENTE").asInteger(), patient);
+        QVERIFY(boxes.shown().isEmpty());
+    }
+
     // The bookings tab lists the patient's bookings and follows the patient shown.
     void bookingsFollowThePatient()
     {

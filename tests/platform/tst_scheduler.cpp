@@ -1,6 +1,7 @@
 // The scheduler widget over a real bookings table: storage mapping, resource columns, hit testing,
-// mouse selection, cell colours, views, and following the dataset.
+// mouse selection, the keys, cell colours, views, and following the dataset.
 #include "DialogScript.h"
+#include "FocusMark.h"
 #include "TestDb.h"
 #include "db/Query.h"
 #include "scheduler/DateNavigator.h"
@@ -10,8 +11,11 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace testing;
 using sched::HitInfo;
@@ -392,6 +396,170 @@ private Q_SLOTS:
         q->remove();
         QVERIFY(w->selectedEventId().isNull());
         QVERIFY(selection.last().at(0).isNull());
+    }
+
+    // Keys from the cell the focus mark starts on (the day view's top cell, 08:00, in A's column; the
+    // selected day elsewhere), between a control before and one after: the cell and the booking
+    // they choose, what they report, and where the focus is. Shift in a key's value is held.
+    void keys_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("perPage");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QDateTime>("start"); // the selection
+        QTest::addColumn<QDateTime>("finish");
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QString>("booking"); // the selected one's caption
+        QTest::addColumn<QStringList>("reports"); // what the last key reported
+        QTest::addColumn<QString>("focus"); // "before", "scheduler" or "after"
+        const int day = int(ViewType::Day), week = int(ViewType::Week), month = int(ViewType::Month),
+                  year = int(ViewType::Year);
+        const int up = Qt::Key_Up, down = Qt::Key_Down, left = Qt::Key_Left, right = Qt::Key_Right, tab = Qt::Key_Tab,
+                  backtab = int(Qt::Key_Backtab) | int(Qt::ShiftModifier),
+                  shiftDown = int(Qt::Key_Down) | int(Qt::ShiftModifier);
+        const QDate tuesday = kMonday.addDays(1), sunday = kMonday.addDays(-1);
+        const QList<int> ups(20, up), downs(40, down);
+        const QStringList none;
+        QTest::newRow("down by slot") << day << 0 << QList<int> { down, down } << at(kMonday, 9) << at(kMonday, 9, 30)
+                                      << "A"
+                                      << "" << none << "scheduler";
+        QTest::newRow("down onto a booking")
+            << day << 0 << QList<int> { down, down, down, down } << at(kMonday, 10) << at(kMonday, 10, 30) << "A"
+            << "a10" << none << "scheduler";
+        QTest::newRow("right to the next column")
+            << day << 0 << QList<int> { down, down, right } << at(kMonday, 9) << at(kMonday, 9, 30) << "B"
+            << "b9" << none << "scheduler";
+        QTest::newRow("right past the last column: next day")
+            << day << 0 << QList<int> { right, right, right } << at(tuesday, 8) << at(tuesday, 8, 30) << "A"
+            << "" << none << "scheduler";
+        QTest::newRow("left before the first column: day before")
+            << day << 0 << QList<int> { left } << at(sunday, 8) << at(sunday, 8, 30) << "C"
+            << "" << none << "scheduler";
+        QTest::newRow("right onto the next page of columns")
+            << day << 2 << QList<int> { right, right } << at(kMonday, 8) << at(kMonday, 8, 30) << "C"
+            << "" << none << "scheduler";
+        QTest::newRow("up to midnight, and no further")
+            << day << 0 << ups << at(kMonday, 0) << at(kMonday, 0, 30) << "A"
+            << "" << none << "scheduler";
+        QTest::newRow("down to the last cell") << day << 0 << downs << at(kMonday, 23, 30) << at(tuesday, 0) << "A"
+                                               << "" << none << "scheduler";
+        QTest::newRow("shift stretches the selection")
+            << day << 0 << QList<int> { down, down, down, down, shiftDown, shiftDown } << at(kMonday, 10)
+            << at(kMonday, 11, 30) << "A"
+            << "" << none << "scheduler";
+        QTest::newRow("tab from booking to booking")
+            << day << 0 << QList<int> { tab, tab } << at(kMonday, 9) << at(kMonday, 9, 30) << "B"
+            << "b9" << none << "scheduler";
+        QTest::newRow("tab past the last booking leaves")
+            << day << 0 << QList<int> { tab, tab, tab, tab } << at(kMonday, 14) << at(kMonday, 14, 30) << "C"
+            << "c14" << none << "after";
+        QTest::newRow("shift+tab back, then out")
+            << day << 0
+            << QList<int> { down, down, down, down, down, down, down, down, right, right, backtab, backtab, backtab }
+            << at(kMonday, 10) << at(kMonday, 10, 30) << "A"
+            << "a10" << none << "before";
+        QTest::newRow("return on a booking: a double click")
+            << day << 0 << QList<int> { tab, Qt::Key_Return } << at(kMonday, 10) << at(kMonday, 10, 30) << "A"
+            << "a10" << QStringList { "clicked", "double clicked" } << "scheduler";
+        QTest::newRow("space on a booking: a click") << day << 0 << QList<int> { down, down, right, Qt::Key_Space }
+                                                     << at(kMonday, 9) << at(kMonday, 9, 30) << "B"
+                                                     << "b9" << QStringList { "clicked" } << "scheduler";
+        QTest::newRow("return on a free cell: a new booking there")
+            << day << 0 << QList<int> { right, Qt::Key_Return } << at(kMonday, 8) << at(kMonday, 8, 30) << "B"
+            << "" << QStringList { "new booking" } << "scheduler";
+        QTest::newRow("insert selects the marked cell first")
+            << day << 0 << QList<int> { Qt::Key_Insert } << at(kMonday, 8) << at(kMonday, 8, 30) << "A"
+            << "" << QStringList { "key" } << "scheduler";
+        QTest::newRow("week: down a day, right a column")
+            << week << 0 << QList<int> { down, right } << at(tuesday, 0) << at(kMonday.addDays(2), 0) << "B"
+            << "" << none << "scheduler";
+        QTest::newRow("week: onto the day of a booking")
+            << week << 0 << QList<int> { right, right } << at(kMonday, 0) << at(tuesday, 0) << "C"
+            << "c14" << none << "scheduler";
+        QTest::newRow("month: down a week, left a day")
+            << month << 0 << QList<int> { down, left } << at(kMonday.addDays(6), 0) << at(kMonday.addDays(7), 0) << ""
+            << "" << none << "scheduler";
+        QTest::newRow("year: return opens the day")
+            << year << 0 << QList<int> { right, Qt::Key_Return } << at(tuesday, 0) << at(kMonday.addDays(2), 0) << ""
+            << "" << none << "scheduler";
+    }
+    void keys()
+    {
+        QFETCH(int, view);
+        QFETCH(int, perPage);
+        QFETCH(QList<int>, keys);
+        QFETCH(QDateTime, start);
+        QFETCH(QDateTime, finish);
+        QFETCH(QString, resource);
+        QFETCH(QString, booking);
+        QFETCH(QStringList, reports);
+        QFETCH(QString, focus);
+        const QMap<QString, int> ids { { "a10", book(at(kMonday, 10), at(kMonday, 11), "a10", QStringLiteral("A")) },
+            { "b9", book(at(kMonday, 9), at(kMonday, 9, 30), "b9", QStringLiteral("B")) },
+            { "c14", book(at(kMonday, 14), at(kMonday, 15), "c14", QStringLiteral("C")) } };
+        openScheduler(perPage);
+        w->setViewType(ViewType(view));
+        QWidget host;
+        auto* column = new QVBoxLayout(&host);
+        auto* before = new QLineEdit(&host);
+        column->addWidget(before);
+        column->addWidget(w.get());
+        const auto giveBack = qScopeGuard([&] { w->setParent(nullptr); });
+        w->show();
+        auto* after = new QLineEdit(&host); // after it in the tab order
+        column->addWidget(after);
+        host.resize(1000, 820);
+        host.show();
+        QApplication::setActiveWindow(&host);
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        w->scrollToTime(QTime(8, 0));
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.get());
+
+        QStringList reported;
+        connect(w.get(), &Scheduler::eventClicked, &host, [&] { reported << "clicked"; });
+        connect(w.get(), &Scheduler::eventDoubleClicked, &host, [&] { reported << "double clicked"; });
+        connect(w.get(), &Scheduler::keyPressed, &host, [&](int key) {
+            if (key == Qt::Key_Insert) // the window books at the selection
+                reported << (w->selectionStart() == start ? "key" : "key before the selection");
+        });
+        connect(w.get(), &Scheduler::newEventRequested, &host,
+            [&](const QDateTime& s, const QDateTime& f, const QString& r) {
+                reported << (s == start && f == finish && r == resource ? "new booking" : "new booking elsewhere");
+            });
+        for (int key : keys) {
+            reported.clear();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key & ~Qt::KeyboardModifierMask),
+                Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask));
+        }
+        QCOMPARE(w->selectionStart(), start);
+        QCOMPARE(w->selectionFinish(), finish);
+        QCOMPARE(w->selectionResource(), resource);
+        QCOMPARE(w->selectedEventId(), booking.isEmpty() ? QVariant() : QVariant(ids.value(booking)));
+        QCOMPARE(reported, reports);
+        QWidget* expected = focus == "before" ? static_cast<QWidget*>(before)
+            : focus == "after"                ? static_cast<QWidget*>(after)
+                                              : w.get();
+        QCOMPARE(QApplication::focusWidget(), expected);
+        if (view == int(ViewType::Year)) {
+            QCOMPARE(w->viewType(), ViewType::Day);
+            QCOMPARE(w->selectedDate(), start.date());
+            return;
+        }
+        // The view follows: the chosen cell is on screen.
+        QVERIFY(!w->cellRect(start, resource).isEmpty());
+    }
+
+    // The chosen cell, and the chosen booking, show a mark while the scheduler has the focus.
+    void focusMark()
+    {
+        book(at(kMonday, 10), at(kMonday, 11), QStringLiteral("Consulta"), QStringLiteral("A"));
+        openScheduler();
+        QVERIFY(testing::drawsItsFocus(w.get()));
+        QTest::keyClick(w.get(), Qt::Key_Tab);
+        QVERIFY(w->selectedEventId().isValid());
+        QVERIFY(testing::drawsItsFocus(w.get()));
     }
 
     // The window's colour for a cell is asked with the cell's bounds and resource, and painted.
