@@ -216,6 +216,27 @@ private Q_SLOTS:
         QCOMPARE(conn->scalar("select texto_rodape from config").toString(), QStringLiteral("Horário de Verão"));
     }
 
+    // A row without its key (here an outer join that found none) is not saved: an update by a
+    // null key would write nothing and look done.
+    void saveOnRowWithoutKeyIsRefused()
+    {
+        conn->execute("insert into grupo (id, descricao) values (0, 'Joelho')");
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select g.id, g.descricao from rdb$database left join grupo g on g.id < 0");
+        q.setUpdateTable(QStringLiteral("GRUPO"));
+        q.setKeyField(QStringLiteral("ID"));
+        q.open();
+        QCOMPARE(q.rowCount(), 1);
+        q.edit();
+        q.field("DESCRICAO").setValue(QStringLiteral("Ombro"));
+        DialogScript boxes;
+        boxes.expect(ui::BoxKind::Error, QStringLiteral("Estes dados não podem ser alterados (sem chave)."));
+        QVERIFY(!ui::guarded([&] { q.post(); }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(q.state(), db::Query::Edit);
+        QCOMPARE(conn->scalar("select list(descricao) from grupo").toString(), QStringLiteral("Joelho"));
+    }
+
     void eventsRunAndAbortKeepsEditState()
     {
         db::Query q(conn.get());
