@@ -1,12 +1,14 @@
-// A save that reached the database is a saved record: the server stopped by its process id at a
-// step after the commit (the new row's read-back, the after-post re-read, a rule's own statement
-// after it) leaves the record saved and the user told so, and the next Save, once the server is
-// back, stores nothing a second time.
+// A save that reached the database is a saved record: a patient, a booking or a consultation
+// record saved while the server is stopped by its process id at a step after the commit (the new
+// row's read-back, the after-post re-read, a rule's own statement after it) is left saved and the
+// user is told so, and the next Save, once the server is back, stores nothing a second time.
 
 #include "PrivateServer.h"
 #include "ProgramMain.h"
+#include "Uconsulta.h"
 #include "Upaciente.h"
 #include "clinic/BookingFixture.h"
+#include "ui/RichEdit.h"
 
 #include <QScopeGuard>
 
@@ -18,6 +20,8 @@ using ui::BoxKind;
 
 namespace
 {
+
+enum Record { Patient, Booking, Consultation };
 
 enum Step {
     ReadBack, // between the insert's commit and the read-back of the new row
@@ -38,16 +42,17 @@ private Q_SLOTS:
 
     void serverStoppedAfterTheCommit_data()
     {
-        QTest::addColumn<bool>("booking");
+        QTest::addColumn<int>("record");
         QTest::addColumn<int>("step");
-        QTest::newRow("new patient, before its read-back") << false << int(ReadBack);
-        QTest::newRow("new booking, before its read-back") << true << int(ReadBack);
-        QTest::newRow("new patient, before the re-read after it") << false << int(AfterPost);
-        QTest::newRow("new booking, before the patient's update after the re-read") << true << int(AfterReRead);
+        QTest::newRow("new patient, before its read-back") << int(Patient) << int(ReadBack);
+        QTest::newRow("new booking, before its read-back") << int(Booking) << int(ReadBack);
+        QTest::newRow("new consultation record, before its read-back") << int(Consultation) << int(ReadBack);
+        QTest::newRow("new patient, before the re-read after it") << int(Patient) << int(AfterPost);
+        QTest::newRow("new booking, before the patient's update after the re-read") << int(Booking) << int(AfterReRead);
     }
     void serverStoppedAfterTheCommit()
     {
-        QFETCH(bool, booking);
+        QFETCH(int, record);
         QFETCH(int, step);
         static int run = 0;
         testing::PrivateServer server(testing::TestDb::tempDir() + QStringLiteral("/server%1").arg(++run));
@@ -60,7 +65,9 @@ private Q_SLOTS:
         };
 
         // The server is stopped once, at the chosen step of the first save.
-        db::Query* q = booking ? Fcrm->Qagenda : Fcrm->Qcrm;
+        db::Query* q = record == Booking ? Fcrm->Qagenda : record == Consultation ? Fcrm->Qhistorico : Fcrm->Qcrm;
+        const QString rows = QStringLiteral("select count(*) from ") + q->updateTable();
+        const int before = clinic.count(rows);
         const db::Query::Events rules = q->events;
         db::Transaction& transaction = clinic.db().transaction();
         bool stopAtCommit = false;
@@ -104,14 +111,13 @@ private Q_SLOTS:
         // Save, the server stopped on the way; Save again once it is back.
         auto saveTwice = [&](QToolButton* save) {
             bookingtest::click(save);
-            stateAfterFailure
-                = q->state() == db::Query::Browse && q->field(booking ? "ID" : "NUM_PACIENTE").asInteger() > 0;
+            stateAfterFailure = q->state() == db::Query::Browse && q->field(q->keyField()).asInteger() > 0;
             restart();
-            const int before = int(boxes.shown().size());
+            const int shown = int(boxes.shown().size());
             bookingtest::click(save);
-            secondSaveBoxes = int(boxes.shown().size()) - before;
+            secondSaveBoxes = int(boxes.shown().size()) - shown;
         };
-        if (booking) {
+        if (record == Booking) {
             bookingtest::Entry entry;
             entry.start = bookingtest::at(QStringLiteral("10:00"));
             entry.end = bookingtest::at(QStringLiteral("11:00"));
@@ -120,6 +126,18 @@ private Q_SLOTS:
                 bookingtest::fill(m, entry);
                 saveTwice(m.cxButton5);
             });
+        } else if (record == Consultation) {
+            modal.push([&](QDialog& d) {
+                auto& dialog = static_cast<clinic::TFconsulta&>(d);
+                dialog.show();
+                dialog.RichEdit1->setFocus();
+                QTest::keyClicks(dialog.RichEdit1, "Dor lombar");
+                saveTwice(dialog.cxButton5);
+                if (dialog.isVisible())
+                    dialog.close();
+                return dialog.result();
+            });
+            QVERIFY(ui::guarded([] { clinic::TFconsulta::newRecord(); }));
         } else {
             modal.push([&](QDialog& d) {
                 auto& card = static_cast<clinic::TFpaciente&>(d);
@@ -133,12 +151,9 @@ private Q_SLOTS:
         QVERIFY(modal.empty());
         QVERIFY(server.running());
 
-        // One row; the user was told it was saved, with the server's words below; the second
+        // One row more; the user was told it was saved, with the server's words below; the second
         // Save said nothing and stored nothing.
-        QCOMPARE(booking ? clinic.count(QStringLiteral("select count(*) from agenda"))
-                         : clinic.count(QStringLiteral("select count(*) from paciente where nome = ?"),
-                             { QStringLiteral("Inês Marques") }),
-            1);
+        QCOMPARE(clinic.count(rows), before + 1);
         QVERIFY(boxes.allAnswered());
         QCOMPARE(boxes.shown().size(), 1);
         QVERIFY2(boxes.shown().first().detail.contains(QStringLiteral("Unable to complete network request")),
