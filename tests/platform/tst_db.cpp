@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <ibase.h>
 
@@ -235,6 +236,36 @@ private Q_SLOTS:
         QVERIFY(boxes.allAnswered());
         QCOMPARE(q.state(), db::Query::Edit);
         QCOMPARE(conn->scalar("select list(descricao) from grupo").toString(), QStringLiteral("Joelho"));
+    }
+
+    // An insert committed whose answer was lost (the link gone right after its commit) is found by
+    // its key at the next save, which edits the stored row with what was typed since instead of
+    // inserting it again.
+    void unansweredCommitIsNotInsertedTwice()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        bool loseAnswer = false;
+        q.events.beforeWrite = [&](db::Query&, db::Work&) { loseAnswer = true; };
+        conn->transaction().afterCommit = [&] {
+            if (std::exchange(loseAnswer, false))
+                throw db::DbError(335544726, -902, QStringLiteral("Error reading data from the connection."));
+        };
+        const auto restore = qScopeGuard([&] { conn->transaction().afterCommit = nullptr; });
+        q.append();
+        q.field("DESCRICAO").setValue(QStringLiteral("Joelho"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.post());
+        QCOMPARE(q.state(), db::Query::Insert);
+        QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 1);
+
+        q.events.beforeWrite = nullptr;
+        q.field("DESCRICAO").setValue(QStringLiteral("Joelho direito"));
+        q.post();
+        QCOMPARE(q.state(), db::Query::Browse);
+        QCOMPARE(conn->scalar("select list(descricao) from grupo").toString(), QStringLiteral("Joelho direito"));
+        QCOMPARE(q.field("ID").asInteger(), conn->scalar("select id from grupo").toInt());
+        QCOMPARE(q.rowCount(), 1);
     }
 
     void eventsRunAndAbortKeepsEditState()
