@@ -898,9 +898,11 @@ void TFcrm::QhistoricoAfterPost()
     writePendingLog(recordLog_);
 
     const QVariant patient = Qcrm->field(QStringLiteral("NUM_PACIENTE")).value();
+    // Read again before the dialog closes: when that fails the record is saved all the same, and
+    // the dialog stays open on it instead of reading on its way out and telling the failure twice.
+    Qhistorico->refresh();
     if (QWidget* dialog = ui::findWindow(QStringLiteral("Fconsulta")))
         dialog->close();
-    Qhistorico->refresh();
     Qcrm->locate(QStringLiteral("NUM_PACIENTE"), patient);
     Qgeral->close();
     Qgeral->sql().clear();

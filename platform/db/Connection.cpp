@@ -379,6 +379,8 @@ void Transaction::begin(const std::function<void(unsigned int*)>& work)
         isc_rollback_transaction(st2, &tr);
         fb::check(st);
     }
+    if (afterCommit)
+        afterCommit();
 }
 
 } // namespace db

@@ -78,6 +78,10 @@ public:
 
     // Runs work inside a started transaction handle; commits on return, rolls back on throw.
     void run(const std::function<void(unsigned int* tr)>& work);
+    // Called after each commit of run(), before its caller goes on: an observer that acts at that
+    // instant (a check that stops the server between a write and what follows it, or that throws
+    // as if the commit's answer were lost). None by default.
+    std::function<void()> afterCommit;
 
 private:
     void begin(const std::function<void(unsigned int* tr)>& work);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVector>
+#include <exception>
 #include <functional>
 #include <stdexcept>
 
@@ -46,6 +47,25 @@ public:
     QString message;
     QVector<long> codes; // every ISC code of the status vector, the first one first
     int osError; // the operating system's error number the status carried, 0 when none
+};
+
+// A write the database committed, after which something failed (reading the row back, re-reading
+// the rows, a rule's own statement): the record is saved all the same and must not be written
+// again, and is never told as a failure. `cause` is what failed, for its text.
+class SavedButUnread : public std::runtime_error
+{
+public:
+    explicit SavedButUnread(std::exception_ptr failure)
+        : std::runtime_error(text().toStdString())
+        , cause(std::move(failure))
+    {
+    }
+    static QString text()
+    {
+        return QStringLiteral("O registo foi gravado, mas não foi possível lê-lo de novo da base de dados: o que se "
+                              "vê pode não estar atualizado.");
+    }
+    std::exception_ptr cause;
 };
 
 // ISC code given when the database file cannot be opened.

@@ -677,6 +677,7 @@ void Query::close()
     dropCursor();
     rows_.clear();
     buffer_.clear();
+    unconfirmed_ = {};
     current_ = -1;
     bof_ = eof_ = true;
     modified_ = false;
@@ -1251,6 +1252,7 @@ void Query::insert()
     if (events.beforeScroll)
         events.beforeScroll(*this);
     buffer_ = Row(fieldList_.size());
+    unconfirmed_ = {};
     changed_ = QVector<bool>(fieldList_.size(), false);
     rows_.append(pack(buffer_));
     current_ = int(rows_.size()) - 1;
@@ -1341,6 +1343,8 @@ void Query::post()
 {
     if (!isEditing())
         return;
+    if (state_ == Insert && !isNull(unconfirmed_))
+        takeUnconfirmed();
     updateRecord();
     if (events.beforePost)
         events.beforePost(*this);
@@ -1351,6 +1355,7 @@ void Query::post()
     Field* key = findField(keyField_);
     QStringList cols;
     QVariantList values;
+    std::exception_ptr unread; // what failed once the record was saved
     if (state_ == Insert) {
         // The key goes as 0: the table's trigger gives the next number, which comes back here.
         for (Field* f : fieldList_) {
@@ -1369,14 +1374,32 @@ void Query::post()
                       marks.join(QStringLiteral(", ")), keyField_);
         values.prepend(0);
         QVariant newKey;
-        write(events.beforeWrite, [&](Work& w) { newKey = w.scalar(sql, values); });
-        Row fresh = readRowByKey(newKey);
-        for (Field* f : fieldList_)
-            if (f->tableName() == updateTable_ && !fresh.isEmpty())
-                buffer_[f->index()] = fresh[f->index()];
+        try {
+            write(events.beforeWrite, [&](Work& w) { newKey = w.scalar(sql, values); });
+        } catch (const DbError&) {
+            // The row went in and only its commit failed: it may be stored, which the next post
+            // finds out by its key before it inserts anything.
+            unconfirmed_ = newKey;
+            throw;
+        }
+        unconfirmed_ = {};
         if (key)
             buffer_[key->index()] = newKey;
+        try {
+            const Row fresh = readRowByKey(newKey);
+            for (Field* f : fieldList_)
+                if (f->tableName() == updateTable_ && !fresh.isEmpty())
+                    buffer_[f->index()] = fresh[f->index()];
+        } catch (...) {
+            unread = std::current_exception(); // saved as typed, with its key
+        }
     } else {
+        // An update by a missing key would write nothing and look done.
+        const auto keyless = [] {
+            return std::runtime_error(QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
+        };
+        if (current_ < 0 || current_ >= rowCount())
+            throw keyless();
         const QVariant oldKey = key ? cell(current_, key->index()) : QVariant();
         for (Field* f : fieldList_) {
             if (f->tableName() != updateTable_ || f->columnName().isEmpty() || !changed_[f->index()])
@@ -1387,9 +1410,8 @@ void Query::post()
             values << buffer_[f->index()];
         }
         if (!cols.isEmpty()) {
-            if (!key)
-                throw std::runtime_error(
-                    QStringLiteral("Estes dados não podem ser alterados (sem chave).").toStdString());
+            if (isNull(oldKey))
+                throw keyless();
             values << oldKey;
             write(events.beforeWrite, [&](Work& w) {
                 w.execute(QStringLiteral("update %1 set %2 where %3 = ?")
@@ -1402,13 +1424,44 @@ void Query::post()
     buffer_.clear();
     modified_ = false;
     state_ = Browse;
-    if (!controlsDisabled_) {
-        Q_EMIT rowChanged(current_);
-        Q_EMIT stateChanged();
-        Q_EMIT currentChanged();
+    // The record is saved whatever fails from here on (details that follow it read again too).
+    try {
+        if (!controlsDisabled_) {
+            Q_EMIT rowChanged(current_);
+            Q_EMIT stateChanged();
+            Q_EMIT currentChanged();
+        }
+        if (events.afterPost)
+            events.afterPost(*this);
+    } catch (const Abort&) {
+        if (!unread) // the rule has told the user why
+            throw;
+    } catch (const SavedButUnread&) {
+        if (!unread)
+            throw;
+    } catch (...) {
+        if (!unread)
+            unread = std::current_exception();
     }
-    if (events.afterPost)
-        events.afterPost(*this);
+    if (unread)
+        throw SavedButUnread(unread);
+}
+
+// The last insert's commit was not answered: when its row is stored, this post edits that row.
+void Query::takeUnconfirmed()
+{
+    const Row stored = readRowByKey(unconfirmed_); // the server still away: the insert stays as it is
+    if (!stored.isEmpty()) {
+        Row row = buffer_;
+        for (Field* f : fieldList_)
+            if (f->tableName() == updateTable_ && !f->columnName().isEmpty())
+                row[f->index()] = stored[f->index()];
+        if (Field* key = findField(keyField_))
+            buffer_[key->index()] = unconfirmed_;
+        rows_[current_] = pack(row);
+        setState(Edit);
+    }
+    unconfirmed_ = {};
 }
 
 void Query::write(const std::function<void(Query&, Work&)>& hook, const std::function<void(Work&)>& statement)
@@ -1435,6 +1488,7 @@ void Query::cancel()
     if (events.beforeCancel)
         events.beforeCancel(*this);
     const bool wasInsert = state_ == Insert;
+    unconfirmed_ = {};
     if (wasInsert) {
         rows_.remove(current_);
         current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);

@@ -253,6 +253,10 @@ public:
     void append();
     void insert();
     void edit();
+    // Writes the record. Once the database has committed it, it is saved: a failure after that
+    // (reading it back, the after-post rules) still leaves the query browsing on it, key and all,
+    // and is thrown as SavedButUnread. An insert whose commit went unanswered is looked for by its
+    // key at the next post, which then edits the stored row instead of inserting it again.
     void post();
     void cancel();
     void remove(); // delete
@@ -319,6 +323,7 @@ private:
     static QByteArray pack(const Row& row);
     void signalAll();
     void write(const std::function<void(Query&, Work&)>& hook, const std::function<void(Work&)>& statement);
+    void takeUnconfirmed();
     void checkColumns();
 
     Connection* conn_;
@@ -339,6 +344,7 @@ private:
     State state_ = Inactive;
     QVector<QByteArray> rows_; // packed, see fb::packValue
     Row buffer_; // the record being edited or inserted
+    QVariant unconfirmed_; // the key of this insert, written once but its commit never answered
     int current_ = -1;
     bool bof_ = true, eof_ = true;
     bool modified_ = false;

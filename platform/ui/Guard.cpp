@@ -71,6 +71,15 @@ void reportError(const std::exception_ptr& e, const QString& outcome)
     try {
         std::rethrow_exception(e);
     } catch (const db::Abort&) {
+    } catch (const db::SavedButUnread& saved) {
+        QString detail;
+        try {
+            std::rethrow_exception(saved.cause);
+        } catch (const std::exception& err) {
+            detail = QString::fromUtf8(err.what()); // the server's text
+        } catch (...) {
+        }
+        Dialogs::error(db::SavedButUnread::text(), detail);
     } catch (const db::DbError& err) {
         if (err.code == db::isc_io_error_code) {
             Dialogs::warning(QStringLiteral("Base de dados não foi encontrada!!"));

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <ibase.h>
 
@@ -214,6 +215,57 @@ private Q_SLOTS:
         a.post();
         QCOMPARE(conn->scalar("select num_max_marcacoes from config").toInt(), 7);
         QCOMPARE(conn->scalar("select texto_rodape from config").toString(), QStringLiteral("Horário de Verão"));
+    }
+
+    // A row without its key (here an outer join that found none) is not saved: an update by a
+    // null key would write nothing and look done.
+    void saveOnRowWithoutKeyIsRefused()
+    {
+        conn->execute("insert into grupo (id, descricao) values (0, 'Joelho')");
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select g.id, g.descricao from rdb$database left join grupo g on g.id < 0");
+        q.setUpdateTable(QStringLiteral("GRUPO"));
+        q.setKeyField(QStringLiteral("ID"));
+        q.open();
+        QCOMPARE(q.rowCount(), 1);
+        q.edit();
+        q.field("DESCRICAO").setValue(QStringLiteral("Ombro"));
+        DialogScript boxes;
+        boxes.expect(ui::BoxKind::Error, QStringLiteral("Estes dados não podem ser alterados (sem chave)."));
+        QVERIFY(!ui::guarded([&] { q.post(); }));
+        QVERIFY(boxes.allAnswered());
+        QCOMPARE(q.state(), db::Query::Edit);
+        QCOMPARE(conn->scalar("select list(descricao) from grupo").toString(), QStringLiteral("Joelho"));
+    }
+
+    // An insert committed whose answer was lost (the link gone right after its commit) is found by
+    // its key at the next save, which edits the stored row with what was typed since instead of
+    // inserting it again.
+    void unansweredCommitIsNotInsertedTwice()
+    {
+        db::Query q(conn.get());
+        q.sql() << QStringLiteral("select * from grupo order by id");
+        q.open();
+        bool loseAnswer = false;
+        q.events.beforeWrite = [&](db::Query&, db::Work&) { loseAnswer = true; };
+        conn->transaction().afterCommit = [&] {
+            if (std::exchange(loseAnswer, false))
+                throw db::DbError(335544726, -902, QStringLiteral("Error reading data from the connection."));
+        };
+        const auto restore = qScopeGuard([&] { conn->transaction().afterCommit = nullptr; });
+        q.append();
+        q.field("DESCRICAO").setValue(QStringLiteral("Joelho"));
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.post());
+        QCOMPARE(q.state(), db::Query::Insert);
+        QCOMPARE(conn->scalar("select count(*) from grupo").toInt(), 1);
+
+        q.events.beforeWrite = nullptr;
+        q.field("DESCRICAO").setValue(QStringLiteral("Joelho direito"));
+        q.post();
+        QCOMPARE(q.state(), db::Query::Browse);
+        QCOMPARE(conn->scalar("select list(descricao) from grupo").toString(), QStringLiteral("Joelho direito"));
+        QCOMPARE(q.field("ID").asInteger(), conn->scalar("select id from grupo").toInt());
+        QCOMPARE(q.rowCount(), 1);
     }
 
     void eventsRunAndAbortKeepsEditState()
