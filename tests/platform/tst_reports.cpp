@@ -501,20 +501,22 @@ void TestReports::sumsOverPrintedRows()
 }
 
 // A long listing is far from running away: fifty thousand rows that each add up many terms,
-// laid out twice for their page count, past thirty million steps, print in full in seconds.
+// summed on each page and at the end, laid out twice for their page count, past thirty million
+// steps, print in full in seconds.
 void TestReports::longListingPrints()
 {
     const QString total = '[' + QStringLiteral("1 + ").repeated(150) + "1]"; // 301 steps
     Report r;
-    r.loadFromXml(
-        templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, total), R"(RowCount="50000")")
-            + band("TfrxReportSummary", "ReportSummary1", 100, 20, memo("Total", 0, "[COUNT(MasterData1)] linhas"))
-            + band("TfrxPageFooter", "PageFooter1", 200, 20, memo("Pag", 0, "Página [Page#] de [TotalPages#]"))),
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, total), R"(RowCount="50000")")
+                      + band("TfrxReportSummary", "ReportSummary1", 100, 20,
+                          memo("Total", 0, "[COUNT(MasterData1)] linhas: [SUM(151, MasterData1)]"))
+                      + band("TfrxPageFooter", "PageFooter1", 200, 20,
+                          memo("Pag", 0, "[SUM(151, MasterData1)], página [Page#] de [TotalPages#]"))),
         QStringLiteral("longa.fr3"));
     const PreparedReport p = r.prepare();
     const QString last = p.pageText(p.pageCount() - 1);
-    QVERIFY2(last.endsWith(QStringLiteral("151\n50000 linhas\nPágina %1 de %1").arg(p.pageCount())),
-        qPrintable(last.right(100)));
+    QVERIFY2(last.contains(QStringLiteral("151\n50000 linhas: 7550000\n")), qPrintable(last.right(100)));
+    QVERIFY2(last.endsWith(QStringLiteral(", página %1 de %1").arg(p.pageCount())), qPrintable(last.right(100)));
     QVERIFY2(p.steps > 30000000, qPrintable(QString::number(p.steps)));
 }
 
