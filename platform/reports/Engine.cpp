@@ -8,6 +8,7 @@
 #include "db/Query.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
@@ -106,8 +107,9 @@ QString fixed(double d, int decimals, bool thousands)
 }
 
 // Delphi's Format ("%2.2f", "%d", "%n", "%m", "%g") and FormatFloat ("#,##0.00") masks.
-QString formatNumber(double d, const QString& format)
+QString formatNumber(const QVariant& v, const QString& format)
 {
+    const double d = v.toDouble();
     if (format.startsWith(QLatin1Char('%'))) {
         static const QRegularExpression re(
             QStringLiteral("^%-?(\\d*)(?:\\.(\\d+))?([dfnmge])$"), QRegularExpression::CaseInsensitiveOption);
@@ -120,6 +122,11 @@ QString formatNumber(double d, const QString& format)
                 prec = maxDecimals;
             switch (kind.toLatin1()) {
             case 'd':
+                // A whole number prints as it is: a double holds 53 bits of its 64.
+                if (v.typeId() == QMetaType::ULongLong)
+                    return QString::number(v.toULongLong());
+                if (v.typeId() != QMetaType::Double && v.typeId() != QMetaType::Float)
+                    return QString::number(v.toLongLong());
                 if (!(std::abs(d) < 0x1p63)) // past what a whole number of 64 bits holds
                     return plainNumber(std::round(d));
                 return QString::number(qint64(std::llround(d)));
@@ -231,7 +238,7 @@ QString formatValue(const QVariant& v, const ReportObject& o)
     switch (o.formatKind) {
     case FormatKind::Numeric:
         if (isNumber(v) && !o.format.isEmpty())
-            return formatNumber(v.toDouble(), o.format);
+            return formatNumber(v, o.format);
         break;
     case FormatKind::DateTime:
         if (o.format.isEmpty())
@@ -273,6 +280,13 @@ struct Block {
     CBand* master = nullptr;
     QList<CBand*> headers; // outermost first
     QList<CBand*> footers; // same order as headers, null where a group has no footer
+    int rows() const { return master->dataSet ? master->dataSet->rowCount() : master->b->rowCount; }
+};
+
+// The bands of one design page by their part in its layout.
+struct DesignBands {
+    CBand *title = nullptr, *pageHeader = nullptr, *pageFooter = nullptr, *summary = nullptr;
+    QList<Block> blocks;
 };
 
 class Engine
@@ -292,7 +306,9 @@ public:
             if (DataSet* ds = r_.dataSet(name))
                 ds->beginReport();
         now_ = QDateTime::currentDateTime();
+        clock_.start();
         compile();
+        checkWholeRun();
         layOut();
         if (usesTotal_) {
             totalPages_ = int(out_.pages.size());
@@ -496,6 +512,61 @@ private:
             for (CBand& cb : bands)
                 if (cb.b->kind == Band::MasterData)
                     masters_.insert(cb.b->name.toUpper(), &cb);
+        designs_.clear();
+        for (std::vector<CBand>& bands : cpages_)
+            designs_.push_back(designBands(bands));
+    }
+
+    DesignBands designBands(std::vector<CBand>& bands) const
+    {
+        DesignBands d;
+        QList<CBand*> pendingHeaders;
+        for (CBand& cb : bands) {
+            switch (cb.b->kind) {
+            case Band::ReportTitle:
+                d.title = d.title ? d.title : &cb;
+                break;
+            case Band::PageHeader:
+                d.pageHeader = d.pageHeader ? d.pageHeader : &cb;
+                break;
+            case Band::PageFooter:
+                d.pageFooter = d.pageFooter ? d.pageFooter : &cb;
+                break;
+            case Band::ReportSummary:
+                d.summary = d.summary ? d.summary : &cb;
+                break;
+            case Band::GroupHeader:
+                pendingHeaders.append(&cb);
+                break;
+            case Band::MasterData: {
+                Block block;
+                block.master = &cb;
+                block.headers = pendingHeaders;
+                block.footers = QList<CBand*>(pendingHeaders.size(), nullptr);
+                pendingHeaders.clear();
+                d.blocks.append(block);
+                break;
+            }
+            case Band::GroupFooter: {
+                // The innermost group of the data band above that has no footer yet.
+                Block* block = d.blocks.isEmpty() ? nullptr : &d.blocks.last();
+                int slot = -1;
+                if (block)
+                    for (int i = int(block->headers.size()) - 1; i >= 0 && slot < 0; --i)
+                        if (!block->footers[i])
+                            slot = i;
+                if (slot < 0)
+                    fail(cb.b->name, QStringLiteral("o rodapé de grupo não tem cabeçalho de grupo acima dele."));
+                block->footers[slot] = &cb;
+                cb.master = block->master;
+                break;
+            }
+            }
+        }
+        if (!pendingHeaders.isEmpty())
+            fail(pendingHeaders.first()->b->name,
+                QStringLiteral("o cabeçalho de grupo não tem banda de dados abaixo dele."));
+        return d;
     }
 
     // ------------------------------------------------------------ evaluation
@@ -509,8 +580,8 @@ private:
             steps_ = 0;
         if (++steps_ > maxEvaluationSteps)
             fail(object, QStringLiteral("a expressão não se calcula em menos de %1 passos.").arg(maxEvaluationSteps));
-        if (++runSteps_ > maxRunSteps)
-            tooManySteps(object);
+        if (++runSteps_ % 4096 == 0)
+            checkTime(object);
         ++evalDepth_;
         struct Leave {
             int& depth;
@@ -519,14 +590,20 @@ private:
         return evalStep(n, object);
     }
 
-    [[noreturn]] void tooManySteps(const QString& object) const
+    [[noreturn]] void tooLong(const QString& object) const
     {
-        fail(object, QStringLiteral("o relatório não se calcula em menos de %1 passos.").arg(maxRunSteps));
+        fail(object, QStringLiteral("o relatório não se calcula em menos de %1 minutos.").arg(maxRunMinutes));
+    }
+
+    void checkTime(const QString& object) const
+    {
+        if (clock_.hasExpired(maxRunMinutes * 60000))
+            tooLong(object);
     }
 
     [[noreturn]] void tooManyItems(const QString& object) const
     {
-        fail(object, QStringLiteral("o relatório passa o máximo de %1 objectos impressos.").arg(maxRunItems));
+        fail(object, QStringLiteral("o relatório passa o máximo de %1 objectos e páginas impressos.").arg(maxRunItems));
     }
 
     // The steps every evaluation of an expression takes at the least: each of its nodes once, a
@@ -553,6 +630,24 @@ private:
         return std::min(steps, maxEvaluationSteps + 1);
     }
 
+    // Calls f with each expression printing a band evaluates (null for a literal piece of text).
+    template <typename F> static void forEachExpression(const CBand& cb, F f)
+    {
+        for (const CObject& co : cb.objects) {
+            const ReportObject::Kind kind = co.o->kind;
+            if (co.field
+                && (kind == ReportObject::Text || kind == ReportObject::RichText || kind == ReportObject::Picture))
+                f(co.field);
+            else if (!co.field && kind == ReportObject::Text)
+                for (const Segment& segment : co.segments)
+                    f(segment.expression);
+            else if (!co.field && kind == ReportObject::RichText)
+                for (const QList<Segment>& run : co.runSegments)
+                    for (const Segment& segment : run)
+                        f(segment.expression);
+        }
+    }
+
     // The steps printing a band takes at the least; -1 when one of its expressions may be
     // refused on its own, which then names that expression.
     long long leastSteps(const CBand& cb)
@@ -561,28 +656,148 @@ private:
         if (known != bandSteps_.constEnd())
             return *known;
         long long steps = 0;
-        const auto add = [&](const NodePtr& n) {
+        forEachExpression(cb, [&](const NodePtr& n) {
             const long long least = leastSteps(n.get());
             if (least > maxEvaluationSteps || steps < 0)
                 steps = -1;
             else
                 steps += least;
-        };
-        for (const CObject& co : cb.objects) {
-            const ReportObject::Kind kind = co.o->kind;
-            if (co.field
-                && (kind == ReportObject::Text || kind == ReportObject::RichText || kind == ReportObject::Picture))
-                add(co.field);
-            else if (!co.field && kind == ReportObject::Text)
-                for (const Segment& segment : co.segments)
-                    add(segment.expression);
-            else if (!co.field && kind == ReportObject::RichText)
-                for (const QList<Segment>& run : co.runSegments)
-                    for (const Segment& segment : run)
-                        add(segment.expression);
-        }
+        });
         bandSteps_.insert(&cb, steps);
         return steps;
+    }
+
+    // The steps each row of `master` takes at the least in the sums over it that an expression
+    // holds, not those within the terms of a sum nor those of template variables: a variable's
+    // sum is shared by every band that uses it, and may go on from the total another one kept.
+    long long rowSteps(const Node* n, const CBand* master)
+    {
+        if (!n)
+            return 0;
+        if (n->op == Node::Sum)
+            return masters_.value(n->a.toUpper()) == master ? leastSteps(n->left.get()) : 0;
+        return std::min(rowSteps(n->left.get(), master) + rowSteps(n->right.get(), master), maxEvaluationSteps + 1);
+    }
+
+    long long rowSteps(const CBand& cb, const CBand* master)
+    {
+        long long steps = 0;
+        forEachExpression(cb, [&](const NodePtr& n) { steps = saturated(steps + rowSteps(n.get(), master)); });
+        return steps;
+    }
+
+    // ------------------------------------------------------------ the whole run told before it starts
+
+    // What a run takes at the least, and the bands that take the most of it.
+    struct Cost {
+        long long steps = 0, items = 0;
+        const CBand *slowest = nullptr, *largest = nullptr;
+        long long slowestSteps = -1, largestItems = -1;
+
+        // A band printed `times` times, `steps` steps and `items` items each time.
+        void add(const CBand* cb, long long times, long long steps, long long items)
+        {
+            const long long s = product(times, steps), i = product(times, items);
+            this->steps = saturated(this->steps + s);
+            this->items = saturated(this->items + i);
+            if (cb && s > slowestSteps)
+                slowest = cb, slowestSteps = s;
+            if (cb && i > largestItems)
+                largest = cb, largestItems = i;
+        }
+    };
+
+    // Sums of counts stay well within 64 bits: each term is held to this.
+    static constexpr long long countCap = 1LL << 60;
+    static long long saturated(long long n) { return std::min(n, countCap); }
+    static long long product(long long a, long long b) { return a > 0 && b > countCap / a ? countCap : a * b; }
+
+    // The pages a design page takes at the least: its rows, each band as high as its design at
+    // the least, on pages that hold no more than the paper less the bands each page opens with
+    // and closes with.
+    static long long leastPages(const Page& page, const DesignBands& d)
+    {
+        const auto height = [](const CBand* cb, bool prints) { return cb && prints ? cb->b->height : 0.0; };
+        const double body = (page.paperHeight - page.topMargin - page.bottomMargin) * unitsPerMm;
+        const double later = body - height(d.pageHeader, true) - height(d.pageFooter, true);
+        const double first = body - height(d.title, true)
+            - height(d.pageHeader, d.pageHeader && d.pageHeader->b->printOnFirstPage)
+            - height(d.pageFooter, d.pageFooter && d.pageFooter->b->printOnFirstPage);
+        const double room = std::max(first, later) + 0.01;
+        long long pages = 1;
+        for (const Block& block : d.blocks) {
+            const long long n = block.rows();
+            const double h = block.master->b->height;
+            if (n <= 0)
+                continue;
+            if (block.master->b->startNewPage)
+                pages = std::max(pages, n);
+            if (h > 0 && room > 0) {
+                const long long perPage = std::max(1LL, (long long)std::min(room / h, double(countCap)));
+                pages = std::max(pages, (n + perPage - 1) / perPage);
+            }
+        }
+        return pages;
+    }
+
+    // The least a design page's bands take: each data band's rows, the sums of footers over the
+    // rows of their bands, the page header and footer on each page and the pages themselves.
+    void addLeastCost(const Page& page, const DesignBands& d, Cost& cost)
+    {
+        const auto steps = [&](const CBand* cb) { return std::max(0LL, leastSteps(*cb)); };
+        const auto items = [](const CBand* cb) { return (long long)cb->objects.size(); };
+        const long long pages = leastPages(page, d);
+        cost.add(nullptr, pages, 0, 1);
+        if (d.title)
+            cost.add(d.title, 1, steps(d.title), items(d.title));
+        if (const CBand* h = d.pageHeader)
+            cost.add(h, pages - (h->b->printOnFirstPage ? 0 : 1), steps(h), items(h));
+        const CBand* f = d.pageFooter;
+        const bool footerOnEveryPage = f && f->b->printOnFirstPage && f->b->printOnLastPage;
+        if (f)
+            cost.add(f, std::max(0LL, pages - (f->b->printOnFirstPage ? 0 : 1) - (f->b->printOnLastPage ? 0 : 1)),
+                steps(f), items(f));
+        if (d.summary)
+            cost.add(d.summary, 1, steps(d.summary), items(d.summary));
+        for (const Block& block : d.blocks) {
+            const long long n = block.rows();
+            if (n <= 0)
+                continue;
+            const CBand* m = block.master;
+            cost.add(m, n, steps(m), items(m));
+            // Each footer sums the rows of its group (of its page, of the report) over them all.
+            for (const CBand* footer : block.footers)
+                if (footer)
+                    cost.add(footer, n, rowSteps(*footer, m), 0);
+            if (footerOnEveryPage)
+                cost.add(f, n, rowSteps(*f, m), 0);
+            if (d.summary)
+                cost.add(d.summary, n, rowSteps(*d.summary, m), 0);
+            // Each group opens at least once; the outermost condition is evaluated on every row.
+            for (const CBand* header : block.headers)
+                cost.add(header, 1, steps(header), items(header));
+            for (const CBand* footer : block.footers)
+                if (footer)
+                    cost.add(footer, 1, steps(footer), items(footer));
+            if (!block.headers.isEmpty())
+                cost.add(
+                    block.headers.first(), n, std::max(0LL, leastSteps(block.headers.first()->condition.get())), 0);
+        }
+    }
+
+    // A run past its bounds that can be told before it starts is refused then, not after the wait.
+    void checkWholeRun()
+    {
+        Cost cost;
+        for (std::size_t pi = 0; pi < designs_.size(); ++pi)
+            addLeastCost(r_.pages()[int(pi)], designs_[pi], cost);
+        // A page count lays the report out twice.
+        const long long steps = usesTotal_ ? saturated(2 * cost.steps) : cost.steps;
+        const auto name = [](const CBand* cb) { return cb ? cb->b->name : QString(); };
+        if (steps > maxRunSteps)
+            tooLong(name(cost.slowest));
+        if (cost.items > maxRunItems)
+            tooManyItems(name(cost.largest));
     }
 
     QVariant evalStep(const NodePtr& n, const QString& object)
@@ -842,7 +1057,8 @@ private:
         // A band that would take the run past its steps is refused before it evaluates.
         const long long least = leastSteps(cb);
         if (least >= 0 && least > maxRunSteps - runSteps_)
-            tooManySteps(cb.b->name);
+            tooLong(cb.b->name);
+        checkTime(cb.b->name);
         printing_ = &cb;
         Built built;
         QList<double> grow;
@@ -1072,6 +1288,11 @@ private:
         // A band taller than what an empty page holds goes on over the next pages.
         while (y_ + built.height > bottom_ + 0.01) {
             const double room = bottom_ - y_;
+            // Every page after the first opens alike: a band with no room for anything of it
+            // below what a page opens with would move on by that room, page after page.
+            if (!opening_ && pageInDesign_ > 1 && y_ <= opened_ + 0.01 && room < leastRoom(cb) - 0.01)
+                fail(cb.b->name,
+                    QStringLiteral("a banda não cabe numa página, abaixo dos cabeçalhos com que cada página começa."));
             Built head = built;
             Built rest = splitBuilt(head, room);
             if (rest.height >= built.height - 0.01)
@@ -1088,10 +1309,40 @@ private:
             pageHasData_ = true;
     }
 
+    // The least room a band prints anything in: one line of a text, the height of another
+    // object, and at least one unit.
+    double leastRoom(const CBand& cb)
+    {
+        const auto known = bandLines_.constFind(&cb);
+        if (known != bandLines_.constEnd())
+            return *known;
+        double least = std::numeric_limits<double>::max();
+        for (const CObject& co : cb.objects) {
+            const ReportObject& o = *co.o;
+            if (o.kind == ReportObject::Text || o.kind == ReportObject::RichText) {
+                PreparedItem line;
+                line.text = QStringLiteral("X");
+                line.font = o.font;
+                line.rect = QRectF(0, 0, 1000, 0);
+                line.gapX = o.gapX;
+                line.gapY = o.gapY;
+                least = std::min(least, detail::TextLines(line).height(0));
+            } else {
+                least = std::min(least, o.rect.height());
+            }
+        }
+        least = cb.objects.isEmpty() ? 1.0 : std::max(1.0, least);
+        bandLines_.insert(&cb, least);
+        return least;
+    }
+
     PreparedPage& cur() { return out_.pages.last(); }
 
     void startPage()
     {
+        // A page counts toward the memory bound as an item does.
+        if (++items_ > maxRunItems)
+            tooManyItems(outputting_ ? outputting_->b->name : QString());
         PreparedPage page;
         page.paperSize = QSizeF(page_->paperWidth, page_->paperHeight);
         out_.pages.append(page);
@@ -1135,6 +1386,7 @@ private:
             if (h->b->reprintOnNewPage)
                 output(*h);
         opening_ = false;
+        opened_ = y_;
     }
 
     void setRow(CBand& master, int r)
@@ -1163,15 +1415,8 @@ private:
     void runBlock(Block& block)
     {
         CBand& m = *block.master;
-        const int n = m.dataSet ? m.dataSet->rowCount() : m.b->rowCount;
+        const int n = block.rows();
         const int k = int(block.headers.size());
-        // Each row prints every object of the band and evaluates every expression in it at the
-        // least: a band whose rows would take the run past its bounds is refused before they print.
-        const long long least = leastSteps(m);
-        if (n > 0 && least >= 0 && least > (maxRunSteps - runSteps_) / n)
-            tooManySteps(m.b->name);
-        if (n > 0 && m.objects.size() > (maxRunItems - items_) / n)
-            tooManyItems(m.b->name);
         QVariantList values(k);
         const auto open = [&](int level, int r) {
             for (int i = level; i < k; ++i) {
@@ -1240,59 +1485,15 @@ private:
         items_ = 0;
         for (int pi = 0; pi < int(cpages_.size()); ++pi) {
             page_ = &r_.pages()[pi];
-            std::vector<CBand>& bands = cpages_[pi];
-            title_ = pageHeader_ = pageFooter_ = summary_ = nullptr;
-            QList<Block> blocks;
-            QList<CBand*> pendingHeaders;
-            for (CBand& cb : bands) {
-                switch (cb.b->kind) {
-                case Band::ReportTitle:
-                    title_ = title_ ? title_ : &cb;
-                    break;
-                case Band::PageHeader:
-                    pageHeader_ = pageHeader_ ? pageHeader_ : &cb;
-                    break;
-                case Band::PageFooter:
-                    pageFooter_ = pageFooter_ ? pageFooter_ : &cb;
-                    break;
-                case Band::ReportSummary:
-                    summary_ = summary_ ? summary_ : &cb;
-                    break;
-                case Band::GroupHeader:
-                    pendingHeaders.append(&cb);
-                    break;
-                case Band::MasterData: {
-                    Block block;
-                    block.master = &cb;
-                    block.headers = pendingHeaders;
-                    block.footers = QList<CBand*>(pendingHeaders.size(), nullptr);
-                    pendingHeaders.clear();
-                    blocks.append(block);
-                    break;
-                }
-                case Band::GroupFooter: {
-                    // The innermost group of the data band above that has no footer yet.
-                    Block* block = blocks.isEmpty() ? nullptr : &blocks.last();
-                    int slot = -1;
-                    if (block)
-                        for (int i = int(block->headers.size()) - 1; i >= 0 && slot < 0; --i)
-                            if (!block->footers[i])
-                                slot = i;
-                    if (slot < 0)
-                        fail(cb.b->name, QStringLiteral("o rodapé de grupo não tem cabeçalho de grupo acima dele."));
-                    block->footers[slot] = &cb;
-                    cb.master = block->master;
-                    break;
-                }
-                }
-            }
-            if (!pendingHeaders.isEmpty())
-                fail(pendingHeaders.first()->b->name,
-                    QStringLiteral("o cabeçalho de grupo não tem banda de dados abaixo dele."));
+            DesignBands& design = designs_[pi];
+            title_ = design.title;
+            pageHeader_ = design.pageHeader;
+            pageFooter_ = design.pageFooter;
+            summary_ = design.summary;
             pageInDesign_ = 0;
             openHeaders_.clear();
             startPage();
-            for (Block& block : blocks)
+            for (Block& block : design.blocks)
                 runBlock(block);
             if (summary_)
                 output(*summary_);
@@ -1303,6 +1504,7 @@ private:
     Report& r_;
     QString src_;
     std::vector<std::vector<CBand>> cpages_;
+    std::vector<DesignBands> designs_; // by design page
     QSet<QString> dataBands_;
     QHash<QString, CBand*> masters_;
     QHash<QString, NodePtr> variableTrees_;
@@ -1312,17 +1514,20 @@ private:
     // a million.
     static constexpr long long maxEvaluationSteps = 5000000;
     long long steps_ = 0; // steps taken by the expression being evaluated
-    // A whole run's bounds, far above any listing: a million rows of three columns take about
-    // three million steps and three million items, twice the steps when the pages print their
-    // count (the pages are laid out twice). At well under a microsecond a step, the steps bound
-    // is reached in under half a minute; at about 340 bytes an item, the items bound holds the
-    // pages to about 1.4 GB.
-    static constexpr long long maxRunSteps = 30000000;
+    // A whole run's bounds, set by what runs away: time and memory. Listings of a hundred
+    // thousand rows print in seconds; a run is refused once it has taken minutes, and at once
+    // when it takes more steps than the quickest of them (a sum of numbers, about 30 ns each)
+    // evaluate in that time. An item takes about 340 bytes and a page with none about 50: the
+    // items and pages together are held to what takes about 1.4 GB.
+    static constexpr int maxRunMinutes = 5;
+    static constexpr long long maxRunSteps = 10000000000;
     static constexpr long long maxRunItems = 4000000;
+    QElapsedTimer clock_; // since the run began
     long long runSteps_ = 0; // steps taken by the whole run
     long long items_ = 0; // items on the pages being laid out
     QHash<QString, long long> variableSteps_; // the least steps of each template variable
     QHash<const CBand*, long long> bandSteps_; // the least steps of printing each band
+    QHash<const CBand*, double> bandLines_; // the least room each band prints anything in
     int evalDepth_ = 0;
     QStringList chain_; // the template variables being resolved, outermost first
     bool usesTotal_ = false;
@@ -1333,6 +1538,7 @@ private:
     const Page* page_ = nullptr;
     CBand *title_ = nullptr, *pageHeader_ = nullptr, *pageFooter_ = nullptr, *summary_ = nullptr;
     double y_ = 0, bottom_ = 0;
+    double opened_ = 0; // where the bands a page opened with end, on a page after the first
     int pageNo_ = 0, pageInDesign_ = 0;
     bool pageHasData_ = false;
     int line_ = 0, lineAll_ = 0;

@@ -59,11 +59,17 @@
 //   expression nested more than 256 levels deep (a template variable counting as deep as its own
 //   expression) is refused, and so is one that takes more than 5,000,000 steps to evaluate.
 //
-// A report's whole run is held to 30,000,000 evaluation steps and 4,000,000 printed objects, far
-// above any listing; a template that would go past either is refused.
+// A report's whole run is held to 5 minutes and to 4,000,000 printed objects and pages together
+// (about 1.4 GB), far above any listing; a template that goes past either is refused. What a run
+// takes at the least is counted before it starts (each data band's rows, the sums of footers over
+// them, the page header and footer on each page, twice all of it for a page count), and a run
+// whose least cost passes a bound is refused at once: past 10,000,000,000 evaluation steps, more
+// than the quickest steps evaluate in 5 minutes.
 //
 // Bands that a page opens with (the page header, group headers printed again) and that do not
-// fit on a new page are refused, naming the band: each next page would open with them again.
+// fit on a new page are refused, naming the band: each next page would open with them again. So
+// is a band with no room for one line of it (or for its smallest other object) below them on a
+// page after the first: each page would move it on by that room alone.
 //
 // Variables set by the program are values, never code: a text set with setVariable prints as
 // typed, brackets and quotes included. A template's own variables are expressions.

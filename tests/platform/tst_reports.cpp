@@ -151,6 +151,7 @@ private Q_SLOTS:
     void groupsWithNewPageAndCounts();
     void sumsOverPrintedRows_data();
     void sumsOverPrintedRows();
+    void longListingPrints();
     void pageBreaksRepeatHeaderAndFooter();
     void stretchedTextPushesObjectsBelow();
     void longTextGoesOnOverPages();
@@ -242,6 +243,10 @@ void TestReports::expressions_data()
     QTest::newRow("whole number written past 64 bits") << "[99999999999999999999]"
                                                        << ""
                                                        << "100000000000000000000";
+    QTest::newRow("whole numbers past a double's digits, whole format")
+        << "[-9223372036854775807 - 1] [9007199254740993]"
+        << R"(DisplayFormat.FormatStr="%d" DisplayFormat.Kind="fkNumeric")"
+        << "-9223372036854775808 9007199254740993";
     QTest::newRow("whole format past 64 bits") << "[10000000000.0 * 10000000000.0]"
                                                << R"(DisplayFormat.FormatStr="%d" DisplayFormat.Kind="fkNumeric")"
                                                << "100000000000000000000";
@@ -326,6 +331,12 @@ void TestReports::errors_data()
     QTest::newRow("page header stretched past the page") << templ(band("TfrxPageHeader", "PageHeader1", 0, 20,
         memo("Cab", 0, longText, R"(StretchMode="smActualHeight")"), R"(Stretched="True")"))
                                                          << R"(Relatório "x.fr3", objecto "PageHeader1": )" + neverFits;
+    // Each page after the first would move the row on by the room the header and footer leave.
+    QTest::newRow("no room for a line below the page header")
+        << templ(band("TfrxPageHeader", "PageHeader1", 0, 1000, memo("Cab", 0, "Cabeçalho"))
+               + band("TfrxMasterData", "MasterData1", 100, 40, memo("Linha", 10, "linha"), R"(RowCount="3")")
+               + band("TfrxPageFooter", "PageFooter1", 200, 46.9, memo("Pag", 0, "[Page]")))
+        << R"(Relatório "x.fr3", objecto "MasterData1": a banda não cabe numa página, abaixo dos cabeçalhos com que cada página começa.)";
     QTest::newRow("page header on very small paper") << templ(
         band("TfrxPageHeader", "PageHeader1", 0, 20,
             memo("Cab", 0, "um\ndois\ntrês\nquatro", R"(StretchMode="smActualHeight")"), R"(Stretched="True")"),
@@ -371,24 +382,24 @@ void TestReports::errors_data()
         + band("TfrxReportSummary", "ReportSummary1", 40, 20, memo("Total", 0, '[' + sums + ']')))
                                   << tooLong.arg("Total");
 
-    // A whole run held to a bound: expressions each within the cap, but many of them, or a band
-    // printed for many rows, and more objects than the pages can hold.
-    // d0 takes about 4.2 million steps, d13 about 500.
+    // A whole run held to a bound, told before it starts: expressions each within the cap, but
+    // many of them, or a band printed for many rows, and more objects than the pages can hold.
+    // d0 takes about 4.2 million steps, d5 about 130,000.
     const QString withinTheCap = doublingVariables(20);
     const QString runTooLong
-        = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": o relatório não se calcula em menos de 30000000 passos.)");
-    QTest::newRow("ten expressions just within the cap in one text") << templ(
-        band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, QStringLiteral("[d0] ").repeated(10))),
+        = QStringLiteral(R"(Relatório "x.fr3", objecto "%1": o relatório não se calcula em menos de 5 minutos.)");
+    QTest::newRow("three thousand expressions just within the cap in one text") << templ(
+        band("TfrxReportTitle", "ReportTitle1", 0, 20, memo("Memo1", 0, QStringLiteral("[d0] ").repeated(3000))),
         withinTheCap) << runTooLong.arg("ReportTitle1");
     QTest::newRow("an expression printed for a hundred thousand rows") << templ(
-        band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "[d13]"), R"(RowCount="100000")"), withinTheCap)
+        band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, "[d5]"), R"(RowCount="100000")"), withinTheCap)
                                                                        << runTooLong.arg("MasterData1");
     QString columns;
     for (int i = 0; i < 50; ++i)
         columns += memo(QStringLiteral("Coluna%1").arg(i), 0, "[Line]");
     QTest::newRow("fifty columns for a hundred thousand rows")
         << templ(band("TfrxMasterData", "MasterData1", 0, 18, columns, R"(RowCount="100000")"))
-        << R"(Relatório "x.fr3", objecto "MasterData1": o relatório passa o máximo de 4000000 objectos impressos.)";
+        << R"(Relatório "x.fr3", objecto "MasterData1": o relatório passa o máximo de 4000000 objectos e páginas impressos.)";
 
     // Numbers held to what they mean.
     QTest::newRow("font style beyond an int")
@@ -487,6 +498,26 @@ void TestReports::sumsOverPrintedRows()
     QVERIFY2(page.endsWith('\n' + last), qPrintable(page.right(100)));
     // A few steps a row: each sum adds the rows printed since it was last evaluated.
     QVERIFY2(p.steps < 20 * rows, qPrintable(QString::number(p.steps)));
+}
+
+// A long listing is far from running away: fifty thousand rows that each add up many terms,
+// summed on each page and at the end, laid out twice for their page count, past thirty million
+// steps, print in full in seconds.
+void TestReports::longListingPrints()
+{
+    const QString total = '[' + QStringLiteral("1 + ").repeated(150) + "1]"; // 301 steps
+    Report r;
+    r.loadFromXml(templ(band("TfrxMasterData", "MasterData1", 0, 18, memo("Linha", 0, total), R"(RowCount="50000")")
+                      + band("TfrxReportSummary", "ReportSummary1", 100, 20,
+                          memo("Total", 0, "[COUNT(MasterData1)] linhas: [SUM(151, MasterData1)]"))
+                      + band("TfrxPageFooter", "PageFooter1", 200, 20,
+                          memo("Pag", 0, "[SUM(151, MasterData1)], página [Page#] de [TotalPages#]"))),
+        QStringLiteral("longa.fr3"));
+    const PreparedReport p = r.prepare();
+    const QString last = p.pageText(p.pageCount() - 1);
+    QVERIFY2(last.contains(QStringLiteral("151\n50000 linhas: 7550000\n")), qPrintable(last.right(100)));
+    QVERIFY2(last.endsWith(QStringLiteral(", página %1 de %1").arg(p.pageCount())), qPrintable(last.right(100)));
+    QVERIFY2(p.steps > 30000000, qPrintable(QString::number(p.steps)));
 }
 
 void TestReports::groupsWithNewPageAndCounts()
