@@ -151,14 +151,16 @@ double bareFirstRows(db::Connection& c, const QVector<Statement>& statements)
     });
 }
 
-void seedPatients(db::Connection& c, int patients)
+void seedPatients(db::Connection& c, int patients, int from)
 {
-    c.execute(QStringLiteral(
-        "insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, editar_dados, "
-        "eliminar_dados, administrador, todos_pacientes, activo) values (1, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, 1)"));
+    if (from == 0)
+        c.execute(QStringLiteral(
+            "insert into utilizador (cod_utilizador, nome, password_utilizador, inserir_dados, editar_dados, "
+            "eliminar_dados, administrador, todos_pacientes, activo) values (1, 'Ana Sá', 'ana123', 1, 1, 1, 1, 1, "
+            "1)"));
     // Ten names in turn (one in ten is a "Conceição"), one patient in fifty in Porto.
     c.execute(QStringLiteral(
-        "execute block as declare i integer = 0; begin "
+        "execute block as declare i integer = %2; begin "
         "while (i < %1) do begin "
         "insert into paciente (num_paciente, nome, morada, localidade, cod_postal, email, contacto1, contacto2, "
         "data_nascimento, sexo, profissao, contribuinte, num_bi, cartao_utente, num_processo, responsavel, regra) "
@@ -169,7 +171,8 @@ void seedPatients(db::Connection& c, int patients)
         "'4000-' || mod(:i, 999), 'p' || :i || '@exemplo.pt', '91' || lpad(:i, 7, '0'), '22' || lpad(:i, 7, '0'), "
         "dateadd(-mod(:i, 30000) day to date '2020-01-01'), 1 + mod(:i, 2), 'Profissão', lpad(:i, 9, '0'), "
         "lpad(:i, 8, '0'), lpad(:i, 9, '1'), :i, 1, mod(:i, 2)); i = i + 1; end end")
-                  .arg(patients));
+                  .arg(patients)
+                  .arg(from));
 }
 
 void report(const QString& what, double ms, double baselineMs)

@@ -63,8 +63,8 @@ int bareFetchIn(db::Connection& c, unsigned int* tr, const Statement& st, int li
 double bareFirstRows(db::Connection& c, const QVector<Statement>& statements);
 // User 1 "Ana Sá" (password ana123, sees every patient) and `patients` patients: ten names in
 // turn (one in ten is a "Conceição"), one in fifty in Porto, birth dates over 80 years, half with
-// consent.
-void seedPatients(db::Connection& c, int patients);
+// consent. From `from` on, the patients after the first `from` of a database already seeded.
+void seedPatients(db::Connection& c, int patients, int from = 0);
 void report(const QString& what, double ms, double baselineMs);
 // The note that a bookings cursor's period (`what`, from `from` on) has no end, printed only when
 // the figures show it: the cursor holds every booking from `from` on, and the last of them lies

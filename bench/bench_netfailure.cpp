@@ -1,7 +1,10 @@
-// The failure text of a 40 KB and a 400 KB error page side by side: the mapping alone
-// (httpFailure, as the SMS sender calls it), and the whole request through the sender against a
-// local HTTP server. The text should cost in proportion to the page (a ratio near 10) or less:
-// the verdict holds up to twice that, past which the cost grows faster than the page.
+// The failure text of an error page: the mapping alone (httpFailure, as the SMS sender calls it)
+// of a 40 KB and a 400 KB page, which should cost in proportion to the page (a ratio near 10) or
+// less, the verdict holding up to twice that; and the whole request through the sender against a
+// local HTTP server, on both sides of the 16 KB the sender keeps of a reply. Under the cut (1.5 KB
+// against 15 KB) the request grows at most as the page does; past it (15 KB against 150 KB) only
+// the dropped rest grows, so ten times the page stays within three times the time, as a flat path
+// of bench/run-sizes.
 #include "BenchSupport.h"
 #include "net/HttpSender.h"
 #include "net/NetFailure.h"
@@ -61,7 +64,11 @@ private:
     QTcpServer server_;
 };
 
-constexpr double limit = 20; // twice the page's own growth
+constexpr double twiceThePage = 20; // the mapping: twice the page's own growth, for noise
+// A request under the cut: work in proportion to the page beside a fixed round trip never grows
+// faster than the page itself, and the round trip keeps it far below.
+constexpr double thePage = 10;
+constexpr double flat = 3; // past the cut: the kept part stays, only the dropped rest grows
 
 double mappingMs(const QByteArray& page, QString* text)
 {
@@ -76,14 +83,29 @@ double mappingMs(const QByteArray& page, QString* text)
 double requestMs(PageServer& server, QString* text)
 {
     net::HttpSender sender;
-    return bench::timeMs([&] {
-        QEventLoop loop;
-        sender.navigate(server.url(), [&](const net::HttpSender::Reply& r) {
-            *text = r.failureText();
-            loop.quit();
-        });
-        loop.exec();
-    });
+    return bench::timeMs(
+        [&] {
+            QEventLoop loop;
+            sender.navigate(server.url(), [&](const net::HttpSender::Reply& r) {
+                *text = r.failureText();
+                loop.quit();
+            });
+            loop.exec();
+        },
+        10);
+}
+
+void judge(const char* what, bool unbalanced, double smallKb, double largeKb, double growth, double limit)
+{
+    bench::verdict(QStringLiteral("%1, %2 error page")
+                       .arg(QLatin1String(what), QLatin1String(unbalanced ? "unbalanced" : "ordinary")),
+        growth <= limit,
+        QStringLiteral("x%1 from %2 KB to %3 KB, limit x%4")
+            .arg(growth, 0, 'f', 1)
+            .arg(smallKb, 0, 'g')
+            .arg(largeKb, 0, 'g')
+            .arg(limit, 0, 'g'),
+        limit == flat ? "flat" : "in proportion", limit == flat ? "grows" : "grows faster");
 }
 
 } // namespace
@@ -92,36 +114,38 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     PageServer server;
+    const QUrl url(QStringLiteral("http://127.0.0.1/index.php"));
     for (const bool unbalanced : { false, true }) {
         std::printf("%s error page\n", unbalanced ? "unbalanced" : "ordinary");
+        const qsizetype mapped[] = { 40 * 1024, 400 * 1024 };
         double mapping[2] = {};
-        double request[2] = {};
-        const qsizetype sizes[] = { 40 * 1024, 400 * 1024 };
         for (int i = 0; i < 2; ++i) {
-            server.page = errorPage(sizes[i], unbalanced);
-            QString mapped;
-            QString received;
-            mapping[i] = mappingMs(server.page, &mapped);
-            request[i] = requestMs(server, &received);
-            std::printf("  %4lld KB  failure text %9.2f ms   whole request %9.2f ms\n", qint64(sizes[i] / 1024),
-                mapping[i], request[i]);
+            QString text;
+            mapping[i] = mappingMs(errorPage(mapped[i], unbalanced), &text);
+            std::printf("  %5.1f KB  failure text  %9.2f ms\n", mapped[i] / 1024.0, mapping[i]);
             if (i == 0)
-                std::printf(
-                    "  text: %s\n", qPrintable(QString(mapped).replace(QLatin1Char('\n'), QLatin1String(" | "))));
-            if (mapped != received)
+                std::printf("  text: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1String(" | "))));
+        }
+        // The request's pages: two under the part the sender keeps, one ten times past it.
+        const qsizetype requested[] = { 1536, 15 * 1024, 150 * 1024 };
+        static_assert(15 * 1024 + 256 < net::HttpSender::bodyKept, "the middle page lies whole under the cut");
+        double request[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            server.page = errorPage(requested[i], unbalanced);
+            QString received;
+            request[i] = requestMs(server, &received);
+            std::printf("  %5.1f KB  whole request %9.2f ms\n", requested[i] / 1024.0, request[i]);
+            // The request's text is the mapping of what the sender kept of the page.
+            const QString kept = net::httpFailure(net::Service::Sms, url, QNetworkReply::InternalServerError, 500,
+                QStringLiteral("Internal Server Error"), server.page.left(net::HttpSender::bodyKept), QString())
+                                     .text();
+            if (kept != received)
                 std::printf("  the request's text differs: %s\n", qPrintable(received));
         }
-        const double growth[2]
-            = { mapping[0] > 0 ? mapping[1] / mapping[0] : 0.0, request[0] > 0 ? request[1] / request[0] : 0.0 };
-        std::printf("  400 KB / 40 KB: failure text %.1f   whole request %.1f\n", growth[0], growth[1]);
-        const char* parts[2] = { "failure text", "whole request" };
-        for (int i = 0; i < 2; ++i)
-            bench::verdict(QStringLiteral("%1, %2 error page")
-                               .arg(QLatin1String(parts[i]), QLatin1String(unbalanced ? "unbalanced" : "ordinary")),
-                growth[i] <= limit,
-                QStringLiteral("x%1 for a page 10 times larger, limit x%2")
-                    .arg(growth[i], 0, 'f', 1)
-                    .arg(limit, 0, 'f', 0));
+        const auto growth = [](double small, double large) { return small > 0 ? large / small : 0.0; };
+        judge("failure text", unbalanced, 40, 400, growth(mapping[0], mapping[1]), twiceThePage);
+        judge("whole request under the kept 16 KB", unbalanced, 1.5, 15, growth(request[0], request[1]), thePage);
+        judge("whole request past the kept 16 KB", unbalanced, 15, 150, growth(request[1], request[2]), flat);
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 // Rich text: reading and writing a long styled consultation text against the same text read and
-// written plain, and a history grid of rich-text rows against the same rows plain, in one run, at
-// 7,500 and 75,000 characters, at 50 and 500 rows; the verdicts: each rich-text figure in
-// proportion from the smaller to the larger (bench::growthVerdict).
+// written plain, and a history grid of rich-text rows, each row its own text, as a history window
+// opened anew shows them, against the same rows plain, in one run, at 7,500 and 75,000 characters,
+// at 50 and 500 rows; the verdicts: each rich-text figure in proportion from the smaller to the
+// larger (bench::growthVerdict).
 // An optional argument runs the reader over mutated input for that many seconds (no crash, no
 // hang), a longer run than the test's.
 #include "BenchSupport.h"
@@ -17,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QTextDocument>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 namespace
 {
@@ -88,9 +91,13 @@ void fuzz(int seconds)
     std::printf("fuzz: %lld inputs in %d s, slowest %lld ms\n", runs, seconds, slowest);
 }
 
-double gridMs(ui::DBGrid& grid, db::DataSource& ds)
+// The grid shown afresh: its rows read, sized to their text and drawn. `first` runs at the start of
+// each run.
+double gridMs(ui::DBGrid& grid, db::DataSource& ds, const std::function<void()>& first = {})
 {
     return bench::timeMs([&] {
+        if (first)
+            first();
         grid.setDataSource(nullptr);
         grid.setDataSource(&ds);
         grid.verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
@@ -160,7 +167,12 @@ int main(int argc, char** argv)
     const QFont font(QStringLiteral("Tahoma"), 8);
     auto conn = bench::scratchDatabase(QStringLiteral("richtext"));
     conn->execute(QStringLiteral("insert into paciente (num_paciente, nome) values (1, 'Ana')"));
-    const QString row = richtext::write(styledText(300), font);
+    // Each row its own text, as a patient's history has: the grid's documents are kept per text.
+    const auto row = [&font](int n) {
+        richtext::RichText text = styledText(300);
+        text.paragraphs.first().runs.first().text.prepend(QStringLiteral("Consulta %1: ").arg(n));
+        return richtext::write(text, font);
+    };
     db::Query q(conn.get());
     q.sql() << QStringLiteral("select id, data, descricao_consulta from historico_paciente order by id");
     db::DataSource ds(&q);
@@ -179,7 +191,9 @@ int main(int argc, char** argv)
     richGrid.addColumn(QStringLiteral("DATA"), QStringLiteral("Data"), 80);
     const int rc = richGrid.addColumn(QStringLiteral("DESCRICAO_CONSULTA"), QStringLiteral("Histórico"), 600);
     richGrid.setColumnDisplay(rc, [](const QVariant& v, int) { return richtext::plainText(v.toString()); });
-    ui::showRichText(&richGrid, rc);
+    // A new delegate for each run, as a history window opened anew has: no row's document kept.
+    ui::RichTextDelegate* delegate = ui::showRichText(&richGrid, rc);
+    const auto freshDelegate = [&] { delete std::exchange(delegate, ui::showRichText(&richGrid, rc)); };
     richGrid.show();
 
     const int rows[2] = { 50, 500 };
@@ -189,11 +203,11 @@ int main(int argc, char** argv)
         for (; seeded < rows[i]; ++seeded)
             conn->execute(QStringLiteral("insert into historico_paciente (id, num_paciente, data, descricao_consulta) "
                                          "values (0, 1, current_date, ?)"),
-                { row });
+                { row(seeded) });
         q.close();
         q.open();
         const double plainMs = gridMs(plainGrid, ds);
-        richMs[i] = gridMs(richGrid, ds);
+        richMs[i] = gridMs(richGrid, ds, freshDelegate);
         besidePlain(QStringLiteral("history grid, %1 rich-text rows").arg(rows[i]), richMs[i], plainMs);
     }
     bench::growthVerdict(QStringLiteral("history grid of rich-text rows"), QStringLiteral("rows"), rows[0], richMs[0],
