@@ -1287,6 +1287,10 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
         }
         return false;
     };
+    // A key names one row: the current one first (a save and its re-read leave the cursor on it).
+    const bool byKey = cols.size() == 1 && cols[0] == keyColumn() && !options;
+    if (byKey && current_ >= 0 && found(current_, current_ + 1))
+        return true;
     if (found(0, int(rows_.size())))
         return true;
     if (allFetched())
