@@ -3,6 +3,7 @@
 #include "Fb.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -741,31 +742,37 @@ void Query::refresh()
     for (int i = 0; i < keep.size() && !arrived.isEmpty(); ++i)
         keep[i] = !arrived.contains(fb::unpackAt(rows_[tailStart_ + i], keyCol).toString());
     const int currentInTail = current_ - tailStart_;
-    const bool currentHeld = currentInTail >= 0 && currentInTail < keep.size() && keep[currentInTail];
+    bool savedRead = false;
     QByteArray saved;
-    if (currentHeld) {
+    if (currentInTail >= 0 && currentInTail < keep.size() && keep[currentInTail]) {
         // Read as the statement's rows were, in its transaction.
         const QVector<QByteArray> fresh = statementRowsByKey({ key }, &f.cursor->tr);
-        if (fresh.isEmpty())
-            keep[currentInTail] = false; // gone, or no longer one of the statement's rows
-        else
+        savedRead = !fresh.isEmpty();
+        if (savedRead)
             saved = fresh.first();
+        else
+            keep[currentInTail] = false; // gone, or no longer one of the statement's rows
     }
-    // Every row is read: only now do the rows and the position change.
-    QVector<QByteArray> rows = std::move(f.rows);
-    QVector<bool> unread;
-    rows.reserve(given + keep.size());
-    current_ = -1;
-    for (int i = 0; i < keep.size(); ++i)
-        if (keep[i]) {
-            const bool isCurrent = currentHeld && i == currentInTail;
-            if (isCurrent)
-                current_ = int(rows.size());
-            rows.append(isCurrent ? std::move(saved) : std::move(rows_[tailStart_ + i]));
-            unread.append(!isCurrent);
-        }
+    // Every row is read: only now do the rows and the position change. The rows added here that
+    // stay keep their place in the list (a long session's are not copied).
     dropCursor();
-    rows_ = std::move(rows);
+    QVector<bool> unread(keep.size(), true);
+    current_ = -1;
+    if (savedRead) {
+        rows_[tailStart_ + currentInTail] = std::move(saved);
+        unread[currentInTail] = false;
+        current_ = given + int(std::count(keep.cbegin(), keep.cbegin() + currentInTail, true));
+    }
+    rows_.resize(tailStart_ + keep.size()); // none stay when the statement gave every row
+    for (int i = int(keep.size()) - 1; i >= 0; --i)
+        if (!keep[i]) {
+            rows_.remove(tailStart_ + i);
+            unread.remove(i);
+        }
+    if (given == tailStart_)
+        std::move(f.rows.begin(), f.rows.end(), rows_.begin());
+    else
+        rows_ = std::move(f.rows) + rows_.mid(tailStart_);
     unread_ = std::move(unread);
     cursor_ = std::move(f.cursor);
     fromCursor_ = tailStart_ = given;

@@ -530,6 +530,19 @@ private Q_SLOTS:
         QCOMPARE(q.valueAt(batch + 11, descricao).toString(), QStringLiteral("Nova 11"));
         QVERIFY(q.locate(QStringLiteral("ID"), keys[10]));
         QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Mudada"));
+
+        // Once the statement's first rows reach the saves, each shows once, in its place.
+        other->execute("delete from grupo where id < ?", { keys[0].toInt() - 100 });
+        q.locate(QStringLiteral("ID"), keys[499]);
+        q.refresh();
+        QCOMPARE(q.rowCount(), 600);
+        QCOMPARE(q.field("ID").value(), keys[499]);
+        QStringList ids;
+        for (q.first(); !q.eof(); q.next())
+            ids << q.field("ID").asString();
+        QCOMPARE(ids.size(), 600);
+        QCOMPARE(ids.removeDuplicates(), 0);
+        QCOMPARE(ids.last(), keys[499].toString());
     }
 
     // A re-read that fails half-way (the statement's rows read, the saved row's by its key not)
