@@ -137,39 +137,65 @@ inline void bareBookingWrite(db::Connection& c, const QDateTime& start, const QS
         { start, start.addSecs(3600), resource });
 }
 
-// The bare re-read of a cursor after a post: its statement to the `given` rows it had read (all
-// when negative) and, in the same transaction, the rows posted since by their keys (`keyed`,
-// none when its SQL is empty).
-inline void bareReRead(db::Connection& c, const Statement& held, int given, const Statement& keyed)
+// What a cursor reads again after a post, as the bare client reads it: its statement to the
+// `given` rows it had read (all when negative; a cursor reading on demand, nothing scrolled, its
+// first batch) and, in the same transaction, the saved row by its key when the statement has not
+// reached it (`keyed`, none when its SQL is empty).
+struct ReRead {
+    Statement held;
+    int given = -1;
+    Statement keyed;
+};
+inline ReRead reReadOf(db::Query& cursor)
+{
+    ReRead r { statementOf(cursor), cursor.allFetched() ? -1 : int(db::Query::fetchBatch), {} };
+    if (r.given >= 0 && cursor.currentRow() >= r.given)
+        r.keyed = { cursor.rowsByKeyStatement(1),
+            r.held.params + QVariantList { cursor.field(cursor.keyField()).value() } };
+    return r;
+}
+inline void bareReRead(db::Connection& c, const ReRead& r)
 {
     c.transaction().run([&](unsigned int* tr) {
-        bareFetchIn(c, tr, held, given);
-        if (!keyed.sql.isEmpty())
-            bareFetchIn(c, tr, keyed);
+        bareFetchIn(c, tr, r.held, r.given);
+        if (!r.keyed.sql.isEmpty())
+            bareFetchIn(c, tr, r.keyed);
     });
 }
 
-// The best of three saves after one to warm up, each on the day `nextDay` gives, with the
-// statements its rules ran (through the list window's two rule cursors) and the keys of the four
-// bookings saved.
+// `saves` saves, each on the day `nextDay` gives; after the first, which warms up, the fastest
+// whole save with the statements its rules ran (through the list window's two rule cursors), each
+// part at its best over them all (one slow write to the disk does not make a figure), and the keys
+// of every booking saved.
 struct SaveTimes {
     double ms = -1, rulesMs = 0, afterMs = 0;
     QVector<Statement> rules;
     QVariantList saved;
 };
-inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& resource)
+inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& resource, int saves = 4)
 {
     SaveTimes best;
     QVariantList saved;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < saves; ++i) {
         SaveTimes one;
         StatementLog log({ clinic::Fcrm->Qgeral, clinic::Fcrm->Qaux });
         one.ms = saveBooking(nextDay(), resource, &one.rulesMs, &one.afterMs);
         one.rules = log.statements;
-        if (one.ms >= 0)
-            saved << clinic::Fcrm->Qagenda->field("ID").value();
-        if (i > 0 && one.ms >= 0 && (best.ms < 0 || one.ms < best.ms))
+        if (one.ms < 0)
+            continue;
+        saved << clinic::Fcrm->Qagenda->field("ID").value();
+        if (i == 0)
+            continue;
+        if (best.ms < 0) {
             best = one;
+            continue;
+        }
+        if (one.ms < best.ms) {
+            best.ms = one.ms;
+            best.rules = one.rules;
+        }
+        best.rulesMs = std::min(best.rulesMs, one.rulesMs);
+        best.afterMs = std::min(best.afterMs, one.afterMs);
     }
     best.saved = saved;
     return best;
@@ -179,9 +205,7 @@ inline SaveTimes bestSave(const std::function<QDate()>& nextDay, const QString& 
 // moved to a day like the live save's (its weekday, nothing booked yet: the rules ran before the
 // booking was written, and a day that holds it answers more slowly), from `start` on; the write,
 // weeks after that day; and what the program runs after the post on `cursor` (the shared bookings
-// cursor, as the saves of `live` left it): its own statement to the rows it holds (a cursor reading
-// on demand stops there), the saved bookings its statement has not reached by their keys, as the
-// cursor reads them, and the booking's patient's date.
+// cursor, as the saves of `live` left it): its re-read (reReadOf) and the booking's patient's date.
 inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateTime& start, const QString& resource,
     db::Query& cursor, double* writeMs = nullptr)
 {
@@ -217,15 +241,12 @@ inline SaveTimes bareSave(db::Connection& c, const SaveTimes& live, const QDateT
     int extra = 0;
     const double write
         = timeMs([&] { bareBookingWrite(c, QDateTime(day, start.time()).addDays(7 * ++extra), resource); });
-    const Statement held = statementOf(cursor);
-    const QVariantList keys = cursor.allFetched() ? QVariantList() : live.saved;
-    const int limit = cursor.allFetched() ? -1 : cursor.rowCount() - int(keys.size());
-    const Statement keyed { cursor.rowsByKeyStatement(int(keys.size())), held.params + keys };
+    const ReRead reRead = reReadOf(cursor);
     const QVariant patient = cursor.field("NUM_PACIENTE").value();
     const QString date = QStringLiteral("update paciente a set a.ultima_nota=current_date where a.num_paciente=")
         + QString::number(patient.toLongLong());
     t.afterMs = timeMs([&] {
-        bareReRead(c, held, limit, keys.isEmpty() ? Statement() : keyed);
+        bareReRead(c, reRead);
         if (!patient.isNull())
             c.execute(date);
     });

@@ -2,7 +2,8 @@
 // the clinic limit, the working hours, the remaining sessions, the write and the after-post re-read
 // of the shared bookings cursor, each printed next to the same statements run by the bare client;
 // then that re-read holding the four bookings saved against the same re-read holding none, with
-// the verdict that the first costs at most 1.5 times the second.
+// the verdict that the first costs at most 1.5 times the second; then a long session, the cursor
+// holding 5,000 bookings more since login: the after-post of a save, and the same verdict.
 //
 //   bench_bookings [bookings]   (default 1000000: 48 professionals, 8 one-hour slots a weekday,
 //                                from January 2016 on, about ten years; as many patients)
@@ -151,36 +152,74 @@ int main(int argc, char** argv)
 
     std::printf("  (nothing open but the patient list; bench_agenda saves with the agenda open)\n");
 
-    // The shared cursor's re-read after a post (the after-post step's first part), holding the
-    // bookings saved above, which its statement has not reached, against the same re-read of a
-    // cursor on the same statement holding none, in turns (the best of each): the saves are read
-    // again by their keys, at a cost that must not grow with the table.
     {
-        db::Query* a = Fcrm->Qagenda;
+        // The shared cursor's re-read after a post (the after-post step's first part), holding what the
+        // session has saved or found by key, which its statement has not reached, against the same
+        // re-read of a cursor on the same statement holding none, in turns (the best of each): the saved
+        // booking is read again by its key and the others only as they are looked at, so the cost grows
+        // neither with the table nor with the session.
         db::Query none(main->IBODatabase1);
         none.setFetchOnDemand(true);
-        none.sql().setText(a->sql().text());
+        none.sql().setText(Fcrm->Qagenda->sql().text());
         none.open();
-        const int saved = int(live.saved.size());
-        const Statement held = bench::statementOf(*a);
-        const Statement keyed { a->rowsByKeyStatement(saved), held.params + live.saved };
-        const int given = a->rowCount() - saved;
-        double withSaved = 1e300, withNone = 1e300, bareWithSaved = 1e300, bareNone = 1e300;
-        for (int i = 0; i < 15; ++i) {
-            withSaved = std::min(withSaved, bench::timeMs([&] { a->refresh(); }, 1));
-            withNone = std::min(withNone, bench::timeMs([&] { none.refresh(); }, 1));
-            bareWithSaved
-                = std::min(bareWithSaved, bench::timeMs([&] { bench::bareReRead(*c, held, given, keyed); }, 1));
-            bareNone = std::min(bareNone, bench::timeMs([&] { bench::bareFetch(*c, held, none.rowCount()); }, 1));
-        }
+        auto reReadVerdict = [&](const QString& holding, const QString& beside) {
+            db::Query* a = Fcrm->Qagenda;
+            const bench::ReRead bareHeld = bench::reReadOf(*a);
+            const Statement noneHeld = bench::statementOf(none);
+            double withSaved = 1e300, withNone = 1e300, bareWithSaved = 1e300, bareNone = 1e300;
+            for (int i = 0; i < 15; ++i) {
+                withSaved = std::min(withSaved, bench::timeMs([&] { a->refresh(); }, 1));
+                withNone = std::min(withNone, bench::timeMs([&] { none.refresh(); }, 1));
+                bareWithSaved = std::min(bareWithSaved, bench::timeMs([&] { bench::bareReRead(*c, bareHeld); }, 1));
+                bareNone
+                    = std::min(bareNone, bench::timeMs([&] { bench::bareFetch(*c, noneHeld, none.rowCount()); }, 1));
+            }
+            bench::report(QStringLiteral("after-post re-read: %1 (%2 rows)").arg(holding).arg(a->rowCount()), withSaved,
+                bareWithSaved);
+            bench::report(QStringLiteral("after-post re-read: none held%1 (%2 rows)").arg(beside).arg(none.rowCount()),
+                withNone, bareNone);
+            const double ratio = withNone > 0 ? withSaved / withNone : 0;
+            bench::verdict(QStringLiteral("after-post re-read, %1 against none").arg(holding), ratio <= 1.5,
+                QStringLiteral("x%1, limit x1.5").arg(ratio, 0, 'f', 2), "within the limit", "over the limit");
+        };
         std::printf("\n");
-        bench::report(QStringLiteral("after-post re-read: %1 saves held (%2 rows)").arg(saved).arg(a->rowCount()),
-            withSaved, bareWithSaved);
-        bench::report(
-            QStringLiteral("after-post re-read: none held (%1 rows)").arg(none.rowCount()), withNone, bareNone);
-        const double ratio = withNone > 0 ? withSaved / withNone : 0;
-        bench::verdict(QStringLiteral("after-post re-read, %1 saves held against none").arg(saved), ratio <= 1.5,
-            QStringLiteral("x%1, limit x1.5").arg(ratio, 0, 'f', 2), "within the limit", "over the limit");
+        reReadVerdict(QStringLiteral("%1 saves held").arg(live.saved.size()), QString());
+
+        // A long session: the cursor holding 5,000 bookings more, written since login by the bare client
+        // (another professional, years ahead) and found by their keys, as a long day's saves and the
+        // bookings opened from the patient card leave it; then more saves through every rule, their
+        // after-post step at its best, and the re-read after the last against the same one holding none.
+        {
+            constexpr int longSession = 5000;
+            const QDateTime from(lastStart.date().addYears(3), QTime(0, 0));
+            c->execute(QStringLiteral("execute block as declare i integer = 0; begin while (i < %1) do begin "
+                                      "insert into agenda (id, datahora_inicio, datahora_fim, titulo, event_type, cor, "
+                                      "options, state, utilizador, resource_id, num_paciente, cod_especialidade, "
+                                      "consulta_concluida, sms) values (0, dateadd(:i hour to timestamp '%2'), "
+                                      "dateadd(:i + 1 hour to timestamp '%2'), 'Consulta', 0, 255, 2, 0, 'Ana Sá', "
+                                      "'Profissional 2', 1, 1, 0, 0); i = i + 1; end end")
+                           .arg(longSession)
+                           .arg(from.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))));
+            db::Query* a = Fcrm->Qagenda;
+            db::Query keys(main->IBODatabase1);
+            keys.sql().setText(QStringLiteral("select id from agenda where datahora_inicio >= :desde order by id"));
+            keys.setParam(QStringLiteral("desde"), from);
+            keys.open();
+            const auto rules = a->events;
+            a->events = {};
+            for (keys.first(); !keys.eof(); keys.next())
+                a->locate(QStringLiteral("ID"), keys.field("ID").value());
+            a->events = rules;
+
+            const bench::SaveTimes later = bench::bestSave(nextDay, resource, 6);
+            const bench::SaveTimes bareLater
+                = bench::bareSave(*c, later, QDateTime(nextDay(), QTime(10, 0)), resource, *Fcrm->Qagenda);
+            const int held = a->rowCount() - int(db::Query::fetchBatch);
+            std::printf("\nsaving one booking, %d bookings held since login:\n", held);
+            bench::report(QStringLiteral("  after-post, long session (%1 rows)").arg(a->rowCount()), later.afterMs,
+                bareLater.afterMs);
+            reReadVerdict(QStringLiteral("%1 held since login").arg(held), QStringLiteral(", beside the long session"));
+        }
     }
 
     // The dialog's day view: the professional chosen on a full day of the history, the shown

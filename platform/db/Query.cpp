@@ -3,6 +3,7 @@
 #include "Fb.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -653,6 +654,7 @@ void Query::take(Fetched f)
     keyField_ = f.keyField;
 
     rows_ = std::move(f.rows);
+    unread_.clear();
     cursor_ = std::move(f.cursor);
     lost_ = false;
     fromCursor_ = tailStart_ = int(rows_.size());
@@ -676,6 +678,7 @@ void Query::close()
         events.beforeClose(*this);
     dropCursor();
     rows_.clear();
+    unread_.clear();
     buffer_.clear();
     unconfirmed_ = {};
     current_ = -1;
@@ -720,31 +723,69 @@ void Query::refresh()
     const int keyCol = keyColumn();
     const QVariant key = keyCol >= 0 && current_ >= 0 ? cell(current_, keyCol) : QVariant();
     const int oldRow = current_;
-    // Read on demand: as many rows as had been read, not the whole table; the rows added here (posted,
-    // or found by their key) that the statement had not reached keep their place at the end, read
-    // again by their keys.
-    QVariantList posted;
-    if (!allFetched() && keyCol >= 0)
-        for (int r = tailStart_; r < rows_.size(); ++r)
-            if (!cell(r, keyCol).isNull())
-                posted << cell(r, keyCol);
+    // Read on demand: as many rows as the statement had given, not the whole table. The rows added
+    // here (posted, or found by their keys) that it had not reached keep their place at the end; of
+    // those only the current one, just saved, is read again now, the others as they are looked at:
+    // a long day's saves do not make every re-read longer.
+    const int held = !allFetched() && keyCol >= 0 ? int(rows_.size()) - tailStart_ : 0;
     Fetched f = fetch(sql_.text(), tailStart_);
-    dropCursor();
-    rows_ = std::move(f.rows);
-    cursor_ = std::move(f.cursor);
-    fromCursor_ = tailStart_ = int(rows_.size());
-    if (cursor_ && !posted.isEmpty()) {
-        for (const QByteArray& row : std::as_const(rows_))
-            posted.removeOne(fb::unpackAt(row, keyCol));
-        rows_ += statementRowsByKey(posted, &cursor_->tr); // read as the statement's rows were
+    const int given = int(f.rows.size());
+    // Those the statement now gives among its first rows are in their place there (all it still
+    // gives, when it gave every row). Only a key new among those rows can be one of them.
+    QVector<bool> keep(f.cursor ? held : 0, true);
+    QSet<QString> arrived;
+    for (int r = 0; r < given && !keep.isEmpty(); ++r)
+        if (r >= tailStart_
+            || (f.rows[r] != rows_[r] && fb::unpackAt(f.rows[r], keyCol) != fb::unpackAt(rows_[r], keyCol)))
+            arrived.insert(fb::unpackAt(f.rows[r], keyCol).toString());
+    for (int r = 0; r < tailStart_ && !arrived.isEmpty(); ++r)
+        arrived.remove(fb::unpackAt(rows_[r], keyCol).toString());
+    for (int i = 0; i < keep.size() && !arrived.isEmpty(); ++i)
+        keep[i] = !arrived.contains(fb::unpackAt(rows_[tailStart_ + i], keyCol).toString());
+    const int currentInTail = current_ - tailStart_;
+    bool savedRead = false;
+    QByteArray saved;
+    if (currentInTail >= 0 && currentInTail < keep.size() && keep[currentInTail]) {
+        // Read as the statement's rows were, in its transaction.
+        const QVector<QByteArray> fresh = statementRowsByKey({ key }, &f.cursor->tr);
+        savedRead = !fresh.isEmpty();
+        if (savedRead)
+            saved = fresh.first();
+        else
+            keep[currentInTail] = false; // gone, or no longer one of the statement's rows
     }
-    current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
-    if (keyCol >= 0 && key.isValid())
-        for (int i = 0; i < rows_.size(); ++i)
-            if (cell(i, keyCol) == key) {
-                current_ = i;
-                break;
-            }
+    // Every row is read: only now do the rows and the position change. The rows added here that
+    // stay keep their place in the list (a long session's are not copied).
+    dropCursor();
+    QVector<bool> unread(keep.size(), true);
+    current_ = -1;
+    if (savedRead) {
+        rows_[tailStart_ + currentInTail] = std::move(saved);
+        unread[currentInTail] = false;
+        current_ = given + int(std::count(keep.cbegin(), keep.cbegin() + currentInTail, true));
+    }
+    rows_.resize(tailStart_ + keep.size()); // none stay when the statement gave every row
+    for (int i = int(keep.size()) - 1; i >= 0; --i)
+        if (!keep[i]) {
+            rows_.remove(tailStart_ + i);
+            unread.remove(i);
+        }
+    if (given == tailStart_)
+        std::move(f.rows.begin(), f.rows.end(), rows_.begin());
+    else
+        rows_ = std::move(f.rows) + rows_.mid(tailStart_);
+    unread_ = std::move(unread);
+    cursor_ = std::move(f.cursor);
+    fromCursor_ = tailStart_ = given;
+    if (current_ < 0) {
+        current_ = rows_.isEmpty() ? -1 : qBound(0, oldRow, int(rows_.size()) - 1);
+        if (keyCol >= 0 && key.isValid())
+            for (int i = 0; i < given; ++i)
+                if (cell(i, keyCol) == key) {
+                    current_ = i;
+                    break;
+                }
+    }
     bof_ = current_ <= 0;
     eof_ = rows_.isEmpty();
     signalAll();
@@ -760,16 +801,18 @@ int Query::keyColumn() const
     return -1;
 }
 
+// Keys in one statement that reads rows by their keys.
+static constexpr int keysPerStatement = 200;
+
 // The statement's own rows with these keys, packed as the statement gives them, in the keys'
 // order; a key the statement does not give (any more) is left out. Read in the transaction `tr`
 // when given (a cursor's, just opened), else in a short one of their own.
-QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys, unsigned int* tr)
+QVector<QByteArray> Query::statementRowsByKey(const QVariantList& keys, unsigned int* tr) const
 {
     const int keyCol = keyColumn();
     QHash<QString, QByteArray> byKey;
-    constexpr int chunk = 200;
-    for (int from = 0; from < keys.size(); from += chunk) {
-        const QVariantList some = keys.mid(from, chunk);
+    for (int from = 0; from < keys.size(); from += keysPerStatement) {
+        const QVariantList some = keys.mid(from, keysPerStatement);
         auto read = [&](unsigned int* tr) {
             fb::Statement s(conn_->handlePtr(), tr, rowsByKeyStatement(int(some.size())));
             QVariantList values = paramValues(s.paramNames());
@@ -910,14 +953,22 @@ void Query::placeFetched(QVector<QByteArray> fetched)
         }
     rows_ += fetched;
     tailStart_ = int(rows_.size());
+    QVector<bool> unread;
     for (int j = 0; j < tail.size(); ++j)
         if (keep[j]) {
             if (j == currentInTail)
                 newCurrent = int(rows_.size());
             rows_.append(std::move(tail[j]));
+            if (!unread_.isEmpty())
+                unread.append(unread_.value(j));
         }
-    if (!cursor_ && !lost_)
-        tailStart_ = int(rows_.size()); // every row is read: what was added here stays at the end
+    unread_ = std::move(unread);
+    if (!cursor_ && !lost_) {
+        // Every row is read: what was added here stays at the end, and what the statement no longer
+        // gives cannot be read again through it.
+        tailStart_ = int(rows_.size());
+        unread_.clear();
+    }
     if (currentInTail >= 0)
         current_ = newCurrent;
     if (controlsDisabled_ || (fetched.isEmpty() && !moved))
@@ -932,9 +983,58 @@ void Query::placeFetched(QVector<QByteArray> fetched)
         Q_EMIT currentChanged();
 }
 
+bool Query::isUnread(int row) const
+{
+    return row >= tailStart_ && row - tailStart_ < unread_.size() && unread_[row - tailStart_];
+}
+
+// A row held over a re-read is read again by its key before it is looked at, with the unread rows
+// after it that one statement reads (those a grid shows next). When that fails they show as held.
+void Query::readAgain(int row) const
+{
+    const int keyCol = keyColumn();
+    QVariantList keys;
+    QHash<QString, int> rowOf;
+    for (int i = row - tailStart_; i < unread_.size() && keys.size() < keysPerStatement; ++i)
+        if (std::exchange(unread_[i], false) && keyCol >= 0) {
+            const QVariant key = fb::unpackAt(rows_[tailStart_ + i], keyCol);
+            keys << key;
+            rowOf.insert(key.toString(), tailStart_ + i);
+        }
+    if (keys.isEmpty())
+        return;
+    try {
+        for (const QByteArray& fresh : statementRowsByKey(keys))
+            if (auto it = rowOf.constFind(fb::unpackAt(fresh, keyCol).toString()); it != rowOf.constEnd())
+                rows_[*it] = fresh;
+    } catch (const std::exception&) {
+        // Looked at while the database cannot answer (a grid drawing): the rows as held.
+    }
+}
+
 QVariant Query::cell(int row, int column) const
 {
+    if (isUnread(row) && column != keyColumn())
+        readAgain(row);
     return fb::unpackAt(rows_[row], column);
+}
+
+const QByteArray& Query::packedRow(int row) const
+{
+    if (isUnread(row))
+        readAgain(row);
+    return rows_[row];
+}
+
+void Query::removeRow(int row)
+{
+    rows_.remove(row);
+    if (row < tailStart_) {
+        --tailStart_;
+        --fromCursor_;
+    } else if (row - tailStart_ < unread_.size()) {
+        unread_.remove(row - tailStart_);
+    }
 }
 
 Query::Row Query::unpack(int row) const
@@ -1195,6 +1295,10 @@ bool Query::locate(const QString& fieldNames, const QVariant& values, int option
         }
         return false;
     };
+    // A key names one row: the current one first (a save and its re-read leave the cursor on it).
+    const bool byKey = cols.size() == 1 && cols[0] == keyColumn() && !options;
+    if (byKey && current_ >= 0 && found(current_, current_ + 1))
+        return true;
     if (found(0, int(rows_.size())))
         return true;
     if (allFetched())
@@ -1490,7 +1594,7 @@ void Query::cancel()
     const bool wasInsert = state_ == Insert;
     unconfirmed_ = {};
     if (wasInsert) {
-        rows_.remove(current_);
+        removeRow(current_);
         current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);
         eof_ = rows_.isEmpty();
     }
@@ -1535,11 +1639,7 @@ void Query::remove()
     write(events.beforeDeleteWrite, [&](Work& w) {
         w.execute(QStringLiteral("delete from %1 where %2 = ?").arg(updateTable_, keyField_), { oldKey });
     });
-    rows_.remove(current_);
-    if (current_ < tailStart_) {
-        --tailStart_;
-        --fromCursor_;
-    }
+    removeRow(current_);
     if (rows_.isEmpty() && !allFetched())
         readFromCursor(fetchBatch);
     current_ = rows_.isEmpty() ? -1 : std::min(current_, int(rows_.size()) - 1);

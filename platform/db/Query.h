@@ -191,7 +191,8 @@ public:
     // row held or a locate has not found its row yet. The statement stays open meanwhile in a
     // read-only transaction of its own, which holds back neither other workstations nor the
     // database's clean-up. Rows posted here while others are still unread wait at the end and
-    // take their place when the statement reaches them.
+    // take their place when the statement reaches them; refresh() reads the current one of them
+    // again, the others as they are next looked at.
     void setFetchOnDemand(bool on) { fetchOnDemand_ = on; }
     bool allFetched() const { return !cursor_ && !lost_; }
     void fetchMore(int count = fetchBatch);
@@ -283,7 +284,7 @@ public:
     int currentRow() const { return current_; }
     QVariant valueAt(int row, int column) const;
     // The row as stored (a row being edited as it was before), packed: for readers of many rows.
-    const QByteArray& packedRow(int row) const { return rows_[row]; }
+    const QByteArray& packedRow(int row) const;
 
     // Internal: used by Field.
     QVariant currentValue(int column) const;
@@ -307,7 +308,10 @@ private:
     void readFromCursor(int count);
     void placeFetched(QVector<QByteArray> fetched);
     void dropCursor();
-    QVector<QByteArray> statementRowsByKey(const QVariantList& keys, unsigned int* tr = nullptr);
+    QVector<QByteArray> statementRowsByKey(const QVariantList& keys, unsigned int* tr = nullptr) const;
+    bool isUnread(int row) const;
+    void readAgain(int row) const;
+    void removeRow(int row); // a row leaves rows_: what is kept of the rows after it moves with them
     int keyColumn() const;
     QString asDerivedTable(const QString& alias) const;
     void setState(State s);
@@ -342,7 +346,10 @@ private:
     int tailStart_ = 0; // rows_ from here on were added here and not yet given by the statement
 
     State state_ = Inactive;
-    QVector<QByteArray> rows_; // packed, see fb::packValue
+    // Packed, see fb::packValue. Rows left unread by a re-read are read again as they are looked at.
+    mutable QVector<QByteArray> rows_;
+    // For rows_[tailStart_ + i]: held over the last re-read without being read again (missing: read).
+    mutable QVector<bool> unread_;
     Row buffer_; // the record being edited or inserted
     QVariant unconfirmed_; // the key of this insert, written once but its commit never answered
     int current_ = -1;

@@ -534,6 +534,114 @@ private Q_SLOTS:
         QVERIFY2(!plan.contains(QLatin1String("ORDER")), qPrintable(plan));
     }
 
+    // A long session's saves wait at the end of the cursor. The re-read after a save reads the
+    // statement's rows and the saved one, as many as the same re-read holding none; the others are
+    // read again as they are looked at, another workstation's change included.
+    void refreshAfterManySavesReadsTheSavedOne()
+    {
+        seedGroups(1000);
+        auto rowsRead = [this] {
+            return conn
+                ->scalar("select r.mon$record_seq_reads + r.mon$record_idx_reads from mon$attachments a "
+                         "join mon$record_stats r on r.mon$stat_id = a.mon$stat_id "
+                         "where a.mon$attachment_id = current_connection")
+                .toLongLong();
+        };
+        auto readByRefresh = [&](db::Query& q) {
+            const qint64 before = rowsRead();
+            q.refresh();
+            return rowsRead() - before;
+        };
+        db::Query none(conn.get()), q(conn.get());
+        for (db::Query* c : { &none, &q }) {
+            c->setFetchOnDemand(true);
+            c->sql() << QStringLiteral("select * from grupo order by id");
+            c->open();
+        }
+        QVariantList keys;
+        for (int i = 0; i < 500; ++i) {
+            q.append();
+            q.field("DESCRICAO").setValue(QStringLiteral("Nova %1").arg(i));
+            q.post();
+            keys << q.field("ID").value();
+        }
+        auto other = TestDb::connect(path);
+        other->execute("update grupo set descricao = 'Mudada' where id in (?, ?)", { keys[10], keys[499] });
+
+        const qint64 holdingNone = readByRefresh(none), holding500 = readByRefresh(q);
+        QVERIFY2(holding500 <= holdingNone + 2,
+            qPrintable(
+                QStringLiteral("%1 rows read holding 500 saves, %2 holding none").arg(holding500).arg(holdingNone)));
+        const int batch = int(db::Query::fetchBatch);
+        QCOMPARE(q.rowCount(), batch + 500);
+        QCOMPARE(q.currentRow(), batch + 499);
+        QCOMPARE(q.field("ID").value(), keys[499]);
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Mudada"));
+        const int descricao = q.field("DESCRICAO").index();
+        QCOMPARE(q.valueAt(batch + 10, descricao).toString(), QStringLiteral("Mudada"));
+        QCOMPARE(q.valueAt(batch + 11, descricao).toString(), QStringLiteral("Nova 11"));
+        QVERIFY(q.locate(QStringLiteral("ID"), keys[10]));
+        QCOMPARE(q.field("DESCRICAO").asString(), QStringLiteral("Mudada"));
+
+        // Once the statement's first rows reach the saves, each shows once, in its place.
+        other->execute("delete from grupo where id < ?", { keys[0].toInt() - 100 });
+        q.locate(QStringLiteral("ID"), keys[499]);
+        q.refresh();
+        QCOMPARE(q.rowCount(), 600);
+        QCOMPARE(q.field("ID").value(), keys[499]);
+        QStringList ids;
+        for (q.first(); !q.eof(); q.next())
+            ids << q.field("ID").asString();
+        QCOMPARE(ids.size(), 600);
+        QCOMPARE(ids.removeDuplicates(), 0);
+        QCOMPARE(ids.last(), keys[499].toString());
+    }
+
+    // A re-read that fails half-way (the statement's rows read, the saved row's by its key not)
+    // keeps the rows and the position it had: the saved row stays current with its values, and an
+    // edit saves to it. A save on a row the database gave no key is refused, not reported as done.
+    void failedRefreshKeepsTheCursor()
+    {
+        seedGroups(5000); // far more than a server sends ahead of the rows asked for
+        db::Query q(conn.get());
+        q.setFetchOnDemand(true);
+        // A share by the length of the description: a group without one cannot be read through it.
+        q.sql() << QStringLiteral("select g.*, 100 / char_length(g.descricao) as parte from grupo g order by g.id");
+        q.open();
+        q.append();
+        q.field("DESCRICAO").setValue(QStringLiteral(""));
+        q.post();
+        const QVariant saved = q.field("ID").value();
+        const int rows = q.rowCount(), row = q.currentRow();
+        QVERIFY_THROWS_EXCEPTION(db::DbError, q.refresh());
+        QCOMPARE(q.rowCount(), rows);
+        QCOMPARE(q.currentRow(), row);
+        QCOMPARE(q.field("ID").value(), saved);
+        QCOMPARE(q.field("DESCRICAO").asString(), QString());
+        q.edit();
+        q.field("DESCRICAO").setValue(QStringLiteral("Corrigida"));
+        q.post();
+        QCOMPARE(conn->scalar("select descricao from grupo where id = ?", { saved }).toString(),
+            QStringLiteral("Corrigida"));
+        q.refresh();
+        QCOMPARE(q.field("PARTE").asInteger(), 11);
+
+        db::Query keyless(conn.get());
+        keyless.sql() << QStringLiteral("select cast(null as integer) as id, descricao from grupo order by id");
+        keyless.open();
+        keyless.edit();
+        keyless.field("DESCRICAO").setValue(QStringLiteral("Perdida"));
+        try {
+            keyless.post();
+            QFAIL("a save without a key was reported as done");
+        } catch (const std::runtime_error& e) {
+            QCOMPARE(
+                QString::fromStdString(e.what()), QStringLiteral("Estes dados não podem ser alterados (sem chave)."));
+        }
+        QCOMPARE(keyless.state(), db::Query::Edit);
+        QCOMPARE(conn->scalar("select count(*) from grupo where descricao = 'Perdida'").toInt(), 0);
+    }
+
     // A row sought by its key past the rows held is read alone, as the statement gives it: its
     // columns whatever their names, and not at all when the statement's first rows leave it out.
     void rowSoughtByKeyAsTheStatementGivesIt_data()
