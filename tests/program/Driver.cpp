@@ -17,6 +17,13 @@
 //   restore     wait until the program's main window is shown maximised and list it ("driver:
 //               maximised", "driver: main window <X id>"); once the file "restore" is in the working
 //               folder, restore it as its title bar's button does ("driver: restore asked")
+//   every-window
+//               log in, choose each side-bar tile in turn and wait until its window is shown
+//               ("driver: <name> shown"; a modal one is then closed with Esc, "driver: <name>
+//               closed"), then choose "Newsletter" again and preview it as newsletter does
+//   waiting-room
+//               (the kiosk) log in with the first user's password and wait until the waiting
+//               room is shown ("driver: Fsala_espera shown")
 //   login-box   type a wrong password on the login panel and press Enter; lists the program's
 //               shown windows ("driver: window <X id>") once the box is up
 
@@ -90,6 +97,10 @@ public:
             newsletterWindow();
         else if (scenario == QLatin1String("restore"))
             restore();
+        else if (scenario == QLatin1String("every-window"))
+            everyWindow();
+        else if (scenario == QLatin1String("waiting-room"))
+            waitingRoom();
         else if (scenario == QLatin1String("login-box"))
             loginBox();
         else
@@ -132,13 +143,15 @@ private:
         });
     }
 
-    void logIn()
+    // Types `typed` after what the password field holds (the main program fills it in), then Enter.
+    void logIn(const QString& typed = {})
     {
         step(
             QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
-            [] {
+            [typed] {
                 QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
                 password->setFocus();
+                QTest::keyClicks(password, typed);
                 QTest::keyClick(password, Qt::Key_Return);
             });
     }
@@ -164,6 +177,12 @@ private:
     {
         logIn();
         clickTile(QStringLiteral("logged in"), QStringLiteral("Newsletter"));
+        preview();
+    }
+
+    // In the newsletter window: PRÉ-VISUALIZAR, then the page's red picture.
+    void preview()
+    {
         step(
             QStringLiteral("newsletter window shown"),
             [] {
@@ -227,6 +246,47 @@ private:
     }
 
     static bool exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
+
+    // The program's window of that component name, shown in an exposed window.
+    static QWidget* windowShown(const QString& name)
+    {
+        QWidget* w = shown(name);
+        return w && exposed(w->window()) ? w : nullptr;
+    }
+
+    void everyWindow()
+    {
+        logIn();
+        const std::pair<QString, QString> tiles[] = {
+            { QStringLiteral("Base de Dados"), QStringLiteral("Fcrm") },
+            { QStringLiteral("Ficha Médica"), QStringLiteral("Fpaciente") },
+            { QStringLiteral("Agenda"), QStringLiteral("Fagenda") },
+            { QStringLiteral("Sala Espera"), QStringLiteral("Fsala_espera") },
+            { QStringLiteral("Filtro Dados"), QStringLiteral("Ffiltro") },
+            { QStringLiteral("Newsletter"), QStringLiteral("Fnewsletter") },
+            { QStringLiteral("Sms"), QStringLiteral("Fsms") },
+            { QStringLiteral("Configurações"), QStringLiteral("Fconfig") },
+        };
+        for (const auto& [caption, name] : tiles) {
+            clickTile(QStringLiteral("choosing ") + caption, caption);
+            step(
+                name + QStringLiteral(" shown"), [name] { return windowShown(name); },
+                [name] {
+                    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == name)
+                        QTest::keyClick(modal, Qt::Key_Escape);
+                });
+            if (name == QLatin1String("Fsala_espera") || name == QLatin1String("Fconfig"))
+                step(name + QStringLiteral(" closed"), [] { return !QApplication::activeModalWidget(); }, {});
+        }
+        clickTile(QStringLiteral("choosing Newsletter"), QStringLiteral("Newsletter"));
+        preview();
+    }
+
+    void waitingRoom()
+    {
+        logIn(QStringLiteral("625"));
+        step(QStringLiteral("Fsala_espera shown"), [] { return windowShown(QStringLiteral("Fsala_espera")); }, {});
+    }
 
     static QMainWindow* mainWindow()
     {
@@ -296,14 +356,7 @@ private:
 
     void loginBox()
     {
-        step(
-            QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
-            [] {
-                QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
-                password->setFocus();
-                QTest::keyClicks(password, QStringLiteral("errada"));
-                QTest::keyClick(password, Qt::Key_Return);
-            });
+        logIn(QStringLiteral("errada"));
         step(
             QStringLiteral("box shown"), [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
             [] {

@@ -2,13 +2,15 @@
 # folder of its own whose ini.ini names a fresh database (a first user, Administrador with
 # password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
 #
-#   make_newsletter_database   as make_database, with a newsletter that shows a red picture
+#   make_newsletter_database [SQL]  as make_database, with a newsletter that shows a red picture
 #   start_window_manager       a window manager (openbox) on the X server, before start_program
-#   start_program <program> <driver plugin folder> <scenario>
+#   start_program <program> <driver plugin folder> <scenario> [VAR=value...]
+#                              the variables are the environment the user gives the program; with
+#                              QT_QPA_PLATFORM=offscreen among them it runs with no display at all
 #   wait_for_driver <line>     waits for "driver: <line>" (the program must stay alive meanwhile)
 #   main_windows <count>       waits until the driver has listed the main window <count> times
 #                              ("driver: main window <X id>") and prints the X ids
-#   stop_program
+#   stop_program               stops the program, failing if it has ended already
 #   frame_on_screen <X id> <what>  fails unless the window and the frame the window manager drew
 #                              around it lie on the screen (1280 x 1024, no panel)
 #   maximised <X id>           whether the window manager holds the window maximised
@@ -86,7 +88,8 @@ make_database() {
 make_newsletter_database() {
     # A red picture, so the driver can tell a drawn page from an empty view.
     make_database "INSERT INTO NEWSLETTER (ID, ASSUNTO, TIPO_ENVIO, IMAGEM_FUNDO, LINK_IMAGEM)
-VALUES (0, 'Novidades', 'IMAGEM', 'marca.svg', '');"
+VALUES (0, 'Novidades', 'IMAGEM', 'marca.svg', '');
+${1:-}"
     cat >"$work/marca.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="240" height="160"><rect width="240" height="160" fill="#ff0000"/></svg>
 SVG
@@ -127,28 +130,45 @@ start_window_manager() {
 }
 
 start_program() {
-    local program=$1 plugins=$2 scenario=$3
-    start_x_server
+    local program=$1 plugins=$2 scenario=$3 display=
+    shift 3
+    if [[ " $* " != *" QT_QPA_PLATFORM=offscreen "* ]]; then
+        start_x_server
+        display=":$(head -n 1 "$work/display")"
+    fi
     (
         cd "$work"
-        unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME
-        export DISPLAY=":$(head -n 1 "$work/display")"
+        unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME \
+            DISPLAY WAYLAND_DISPLAY QT_QUICK_BACKEND QT_XCB_GL_INTEGRATION
+        [[ -z $display ]] || export DISPLAY=$display
+        (($# == 0)) || export "$@"
         QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS="tavomeradriver:$scenario" exec "$program"
     ) >"$log" 2>&1 &
     program_pid=$!
 }
 
+# Fails, after the description $1, when the program has ended.
+alive() {
+    local status
+    kill -0 "$program_pid" 2>/dev/null && return 0
+    wait "$program_pid" && status=0 || status=$?
+    program_pid=
+    fail "the program ended (exit status $status) before $1"
+}
+
+stop_program() {
+    alive "it was stopped"
+    stop_pid "$program_pid"
+    program_pid=
+}
+
 # Runs the command (after the description $1) until it succeeds, while the program stays alive,
 # for at most 120 s.
 await() {
-    local what=$1 deadline=$((SECONDS + 120)) status
+    local what=$1 deadline=$((SECONDS + 120))
     shift
     until "$@"; do
-        kill -0 "$program_pid" 2>/dev/null || {
-            wait "$program_pid" && status=0 || status=$?
-            program_pid=
-            fail "the program ended (exit status $status) before $what"
-        }
+        alive "$what"
         ((SECONDS < deadline)) || fail "no $what within 120 s"
         sleep 0.2
     done
