@@ -16,7 +16,10 @@
 //               <X id>"), then as newsletter, and list the main window again once the page shows
 //   restore     wait until the program's main window is shown maximised and list it ("driver:
 //               maximised", "driver: main window <X id>"); once the file "restore" is in the working
-//               folder, restore it as its title bar's button does ("driver: restore asked")
+//               folder, restore it as its title bar's button does ("driver: restore asked"), then
+//               say where the program holds its frame each time that changes ("driver: frame at
+//               <x>,<y>"); once the file "moved" is there too, say "driver: moved": by then the
+//               program has answered the moves it had seen
 //   every-window
 //               log in, choose each side-bar tile in turn and wait until its window is shown
 //               ("driver: <name> shown"; a modal one is then closed with Esc, "driver: <name>
@@ -50,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -126,6 +130,12 @@ private:
         if (const auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); box && box != seenBox_) {
             seenBox_ = box;
             say(QStringLiteral("box: ") + box->text());
+        }
+        if (framed_) {
+            const QPoint at = framed_->windowHandle()->framePosition();
+            if (!frameAt_ || at != *frameAt_)
+                say(QStringLiteral("frame at %1,%2").arg(at.x()).arg(at.y()));
+            frameAt_ = at;
         }
         if (steps_.isEmpty() || busy_)
             return;
@@ -351,7 +361,9 @@ private:
             [this] {
                 main_->showNormal();
                 say(QStringLiteral("restore asked"));
+                framed_ = main_;
             });
+        step(QStringLiteral("moved"), [] { return QFile::exists(QStringLiteral("moved")); }, {});
     }
 
     void loginBox()
@@ -370,6 +382,8 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     QPointer<QWidget> main_;
+    QPointer<QWidget> framed_; // the window whose frame's place is said
+    std::optional<QPoint> frameAt_;
     QList<Step> steps_;
     bool busy_ = false;
     const QMessageBox* seenBox_ = nullptr;

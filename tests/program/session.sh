@@ -189,7 +189,8 @@ listed_main_windows() {
 }
 
 # Reads where the X window $1 and the frame the window manager drew around it lie: sets frame (a
-# text) and on_screen (1 when all of it lies on the screen, 1280 x 1024 with no panel).
+# text), frame_at (the frame's top left, "x,y") and on_screen (1 when all of it lies on the
+# screen, 1280 x 1024 with no panel).
 read_frame() {
     local id=$1 info x y width height left right top bottom
     local -x DISPLAY=":$(head -n 1 "$work/display")"
@@ -201,7 +202,8 @@ read_frame() {
     # left, right, top, bottom
     read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
     ((top > 0)) || fail "the window manager drew no title bar ($left, $right, $top, $bottom)"
-    frame="the window at $x,$y ${width}x${height}, its frame at $((x - left)),$((y - top)) $((width + left + right))x$((height + top + bottom))"
+    frame_at="$((x - left)),$((y - top))"
+    frame="the window at $x,$y ${width}x${height}, its frame at $frame_at $((width + left + right))x$((height + top + bottom))"
     on_screen=0
     ((x - left >= 0 && y - top >= 0 && x + width + right <= 1280 && y + height + bottom <= 1024)) && on_screen=1
     return 0
@@ -226,6 +228,12 @@ restored_on_screen() {
     read_frame "$1"
     [[ $frame == "$last" ]] || echo "now $frame"
     ((on_screen))
+}
+
+# Whether the frame of the X window $1 lies elsewhere than at $2 ("x,y").
+moved_away() {
+    read_frame "$1"
+    [[ $frame_at != "$2" ]]
 }
 
 wait_for_restored_on_screen() {
