@@ -176,11 +176,13 @@ private:
         return nullptr;
     }
 
-    // Once the side bar shows the tile of that caption: says `what`, clicks the tile.
+    // Once the side bar shows the tile of that caption, and no modal window stands in front of it
+    // (a click sent to the tile would pass one by): says `what`, clicks the tile.
     void clickTile(const QString& what, const QString& caption)
     {
         step(
-            what, [caption] { return tile(caption); }, [caption] { QTest::mouseClick(tile(caption), Qt::LeftButton); });
+            what, [caption] { return !QApplication::activeModalWidget() && tile(caption); },
+            [caption] { QTest::mouseClick(tile(caption), Qt::LeftButton); });
     }
 
     void newsletter()
@@ -267,25 +269,30 @@ private:
     void everyWindow()
     {
         logIn();
-        const std::pair<QString, QString> tiles[] = {
-            { QStringLiteral("Base de Dados"), QStringLiteral("Fcrm") },
-            { QStringLiteral("Ficha Médica"), QStringLiteral("Fpaciente") },
-            { QStringLiteral("Agenda"), QStringLiteral("Fagenda") },
-            { QStringLiteral("Sala Espera"), QStringLiteral("Fsala_espera") },
-            { QStringLiteral("Filtro Dados"), QStringLiteral("Ffiltro") },
-            { QStringLiteral("Newsletter"), QStringLiteral("Fnewsletter") },
-            { QStringLiteral("Sms"), QStringLiteral("Fsms") },
-            { QStringLiteral("Configurações"), QStringLiteral("Fconfig") },
+        struct Tile {
+            QString caption, window;
+            bool modal;
         };
-        for (const auto& [caption, name] : tiles) {
-            clickTile(QStringLiteral("choosing ") + caption, caption);
+        const Tile tiles[] = {
+            { QStringLiteral("Base de Dados"), QStringLiteral("Fcrm"), false },
+            { QStringLiteral("Ficha Médica"), QStringLiteral("Fpaciente"), true },
+            { QStringLiteral("Agenda"), QStringLiteral("Fagenda"), false },
+            { QStringLiteral("Sala Espera"), QStringLiteral("Fsala_espera"), true },
+            { QStringLiteral("Filtro Dados"), QStringLiteral("Ffiltro"), false },
+            { QStringLiteral("Newsletter"), QStringLiteral("Fnewsletter"), false },
+            { QStringLiteral("Sms"), QStringLiteral("Fsms"), false },
+            { QStringLiteral("Configurações"), QStringLiteral("Fconfig"), true },
+        };
+        for (const Tile& t : tiles) {
+            clickTile(QStringLiteral("choosing ") + t.caption, t.caption);
+            const QString name = t.window;
             step(
                 name + QStringLiteral(" shown"), [name] { return windowShown(name); },
-                [name] {
-                    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->objectName() == name)
-                        QTest::keyClick(modal, Qt::Key_Escape);
+                [modal = t.modal] {
+                    if (modal)
+                        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
                 });
-            if (name == QLatin1String("Fsala_espera") || name == QLatin1String("Fconfig"))
+            if (t.modal)
                 step(name + QStringLiteral(" closed"), [] { return !QApplication::activeModalWidget(); }, {});
         }
         clickTile(QStringLiteral("choosing Newsletter"), QStringLiteral("Newsletter"));

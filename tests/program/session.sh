@@ -1,6 +1,7 @@
 # Sourced by the scripts of this folder: a built program started as a clinic starts it, in a
 # folder of its own whose ini.ini names a fresh database (a first user, Administrador with
-# password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
+# password 625, and a settings row), on a private X server (or with no display at all), with the
+# driver of Driver.cpp.
 #
 #   make_newsletter_database [SQL]  as make_database, with a newsletter that shows a red picture
 #   start_window_manager       a window manager (openbox) on the X server, before start_program
