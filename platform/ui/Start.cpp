@@ -4,10 +4,14 @@
 #include <QLibraryInfo>
 #include <QList>
 #include <QLocale>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QTranslator>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformintegration.h>
 #include <unistd.h>
 
 namespace ui
@@ -95,6 +99,30 @@ private:
 
 } // namespace
 
+bool openGLWorks()
+{
+    static const bool works = [] {
+        // Widgets are drawn through OpenGL only where the platform composes them so (not the
+        // offscreen one, whose contexts may still work on an X display).
+        const QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration();
+        if (!platform->hasCapability(QPlatformIntegration::OpenGL)
+            || !platform->hasCapability(QPlatformIntegration::RhiBasedRendering))
+            return false;
+        QOpenGLContext context;
+        if (!context.create())
+            return false;
+        // Widgets drawn through OpenGL make their context current on such a surface first.
+        QOffscreenSurface surface;
+        surface.setFormat(context.format());
+        surface.create();
+        if (!surface.isValid() || !context.makeCurrent(&surface))
+            return false;
+        context.doneCurrent();
+        return true;
+    }();
+    return works;
+}
+
 std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
 {
     // Portuguese whatever the machine's locale: what Qt writes by the locale (the file dialogs'
@@ -107,6 +135,11 @@ std::unique_ptr<QApplication> startProgram(int& argc, char** argv)
     // been in it) would no longer put them on the screen.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     auto app = std::make_unique<QApplication>(argc, argv);
+    // Where widgets cannot be drawn through OpenGL, the engine's pages are drawn in software: a page
+    // drawn through OpenGL there brings the program down at its first showing. A choice of the
+    // user's own is kept.
+    if (!openGLWorks() && !qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
     QApplication::setStyle(new SharedPalettes);
     loadQtTranslations(*app);
     return app;

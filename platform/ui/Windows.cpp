@@ -83,11 +83,13 @@ void fitShownInside(QWidget* w, const QRect& room)
 
 // Fits its window to the screen each time the window returns from maximised to normal. The
 // window system hands over the restored place and the restored frame after the state, in steps of
-// its own and as late as it likes: for as long as the window stays restored, each of its answers
-// (a place, a size, the state confirmed, which can come with a new frame alone) that leaves the
-// frame off the screen is fitted. The answers are what the window system reports to the native
-// window, never our own moves and resizes; a window already on the screen is left as it is, and
-// so is a place the window system keeps against a fit: the two never take turns.
+// its own and as late as it likes: each of its answers (a place, a size, the state confirmed,
+// which can come with a new frame alone) that leaves the frame off the screen is fitted, until
+// one leaves it on the screen away from the maximised place. From then on the window stays where
+// the user, or the window manager at the user's request, puts it, partly past the screen's edge
+// too, until it is next restored. The answers are what the window system reports to the native
+// window, never our own moves and resizes; a frame fitted once is not fitted again where the
+// window system keeps it: the two never take turns.
 class FitWhenRestored : public QObject
 {
 public:
@@ -109,6 +111,7 @@ protected:
         const auto type = e->type();
         if (o == w_ && type == QEvent::WindowStateChange) {
             watching_ = normal() && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized);
+            maximisedAt_ = w_->geometry();
             fitted_ = QRect();
             if (watching_)
                 queueFit();
@@ -144,18 +147,22 @@ private:
         const QRect room = screen->availableGeometry();
         const QRect frame = frameNow(w_);
         if (room.contains(frame)) {
+            // Answered, unless still at the maximised place (or fitted there, in the maximised
+            // frame, before the restored frame came).
+            watching_ = w_->geometry() == maximisedAt_;
             fitted_ = QRect();
             return;
         }
         if (frame == fitted_)
-            return; // the window system's answer to that fit
+            return; // the window system keeps it there, or answers late: its next answer is fitted
         fitted_ = frame;
         fitShownInside(w_, room);
     }
 
     QWidget* w_;
     QPointer<QWindow> window_;
-    bool watching_ = false;
+    bool watching_ = false; // for the window system's answers to a restore
+    QRect maximisedAt_; // the window's place when it was restored
     QRect fitted_; // the last frame fitted, off the screen
     bool queued_ = false;
 };

@@ -22,8 +22,8 @@ void minimiseWindow(QWidget* w);
 void fitToScreen(QWidget* w, const QSize& wanted);
 // Shows a program's main window maximised, covering the primary screen's available area also
 // where no window manager maximises it. Restored from maximised, it is fitted so that it and its
-// frame lie in its screen's available area, each time the window manager puts the frame beyond it
-// while it stays restored.
+// frame lie in its screen's available area, however late the window manager answers the restore;
+// after that it stays where the user moves it.
 void showMaximisedOnScreen(QWidget* w);
 inline bool windowExists(const QString& name)
 {

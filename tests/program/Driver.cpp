@@ -16,7 +16,17 @@
 //               <X id>"), then as newsletter, and list the main window again once the page shows
 //   restore     wait until the program's main window is shown maximised and list it ("driver:
 //               maximised", "driver: main window <X id>"); once the file "restore" is in the working
-//               folder, restore it as its title bar's button does ("driver: restore asked")
+//               folder, restore it as its title bar's button does ("driver: restore asked"), then
+//               say where the program holds its frame each time that changes ("driver: frame at
+//               <x>,<y>"); once the file "moved" is there too, say "driver: moved": by then the
+//               program has answered the moves it had seen
+//   every-window
+//               log in, choose each side-bar tile in turn and wait until its window is shown
+//               ("driver: <name> shown"; a modal one is then closed with Esc, "driver: <name>
+//               closed"), then choose "Newsletter" again and preview it as newsletter does
+//   waiting-room
+//               (the kiosk) log in with the first user's password and wait until the waiting
+//               room is shown ("driver: Fsala_espera shown")
 //   login-box   type a wrong password on the login panel and press Enter; lists the program's
 //               shown windows ("driver: window <X id>") once the box is up
 
@@ -43,6 +53,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -90,6 +101,10 @@ public:
             newsletterWindow();
         else if (scenario == QLatin1String("restore"))
             restore();
+        else if (scenario == QLatin1String("every-window"))
+            everyWindow();
+        else if (scenario == QLatin1String("waiting-room"))
+            waitingRoom();
         else if (scenario == QLatin1String("login-box"))
             loginBox();
         else
@@ -116,6 +131,12 @@ private:
             seenBox_ = box;
             say(QStringLiteral("box: ") + box->text());
         }
+        if (framed_) {
+            const QPoint at = framed_->windowHandle()->framePosition();
+            if (!frameAt_ || at != *frameAt_)
+                say(QStringLiteral("frame at %1,%2").arg(at.x()).arg(at.y()));
+            frameAt_ = at;
+        }
         if (steps_.isEmpty() || busy_)
             return;
         Step& s = steps_.first();
@@ -132,13 +153,15 @@ private:
         });
     }
 
-    void logIn()
+    // Types `typed` after what the password field holds (the main program fills it in), then Enter.
+    void logIn(const QString& typed = {})
     {
         step(
             QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
-            [] {
+            [typed] {
                 QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
                 password->setFocus();
+                QTest::keyClicks(password, typed);
                 QTest::keyClick(password, Qt::Key_Return);
             });
     }
@@ -153,17 +176,25 @@ private:
         return nullptr;
     }
 
-    // Once the side bar shows the tile of that caption: says `what`, clicks the tile.
+    // Once the side bar shows the tile of that caption, and no modal window stands in front of it
+    // (a click sent to the tile would pass one by): says `what`, clicks the tile.
     void clickTile(const QString& what, const QString& caption)
     {
         step(
-            what, [caption] { return tile(caption); }, [caption] { QTest::mouseClick(tile(caption), Qt::LeftButton); });
+            what, [caption] { return !QApplication::activeModalWidget() && tile(caption); },
+            [caption] { QTest::mouseClick(tile(caption), Qt::LeftButton); });
     }
 
     void newsletter()
     {
         logIn();
         clickTile(QStringLiteral("logged in"), QStringLiteral("Newsletter"));
+        preview();
+    }
+
+    // In the newsletter window: PRÉ-VISUALIZAR, then the page's red picture.
+    void preview()
+    {
         step(
             QStringLiteral("newsletter window shown"),
             [] {
@@ -228,6 +259,52 @@ private:
 
     static bool exposed(QWidget* w) { return w->windowHandle() && w->windowHandle()->isExposed(); }
 
+    // The program's window of that component name, shown in an exposed window.
+    static QWidget* windowShown(const QString& name)
+    {
+        QWidget* w = shown(name);
+        return w && exposed(w->window()) ? w : nullptr;
+    }
+
+    void everyWindow()
+    {
+        logIn();
+        struct Tile {
+            QString caption, window;
+            bool modal;
+        };
+        const Tile tiles[] = {
+            { QStringLiteral("Base de Dados"), QStringLiteral("Fcrm"), false },
+            { QStringLiteral("Ficha Médica"), QStringLiteral("Fpaciente"), true },
+            { QStringLiteral("Agenda"), QStringLiteral("Fagenda"), false },
+            { QStringLiteral("Sala Espera"), QStringLiteral("Fsala_espera"), true },
+            { QStringLiteral("Filtro Dados"), QStringLiteral("Ffiltro"), false },
+            { QStringLiteral("Newsletter"), QStringLiteral("Fnewsletter"), false },
+            { QStringLiteral("Sms"), QStringLiteral("Fsms"), false },
+            { QStringLiteral("Configurações"), QStringLiteral("Fconfig"), true },
+        };
+        for (const Tile& t : tiles) {
+            clickTile(QStringLiteral("choosing ") + t.caption, t.caption);
+            const QString name = t.window;
+            step(
+                name + QStringLiteral(" shown"), [name] { return windowShown(name); },
+                [modal = t.modal] {
+                    if (modal)
+                        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Escape);
+                });
+            if (t.modal)
+                step(name + QStringLiteral(" closed"), [] { return !QApplication::activeModalWidget(); }, {});
+        }
+        clickTile(QStringLiteral("choosing Newsletter"), QStringLiteral("Newsletter"));
+        preview();
+    }
+
+    void waitingRoom()
+    {
+        logIn(QStringLiteral("625"));
+        step(QStringLiteral("Fsala_espera shown"), [] { return windowShown(QStringLiteral("Fsala_espera")); }, {});
+    }
+
     static QMainWindow* mainWindow()
     {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -291,19 +368,14 @@ private:
             [this] {
                 main_->showNormal();
                 say(QStringLiteral("restore asked"));
+                framed_ = main_;
             });
+        step(QStringLiteral("moved"), [] { return QFile::exists(QStringLiteral("moved")); }, {});
     }
 
     void loginBox()
     {
-        step(
-            QStringLiteral("login panel shown"), [] { return shown<QLineEdit>(QStringLiteral("cxpassword")); },
-            [] {
-                QLineEdit* password = shown<QLineEdit>(QStringLiteral("cxpassword"));
-                password->setFocus();
-                QTest::keyClicks(password, QStringLiteral("errada"));
-                QTest::keyClick(password, Qt::Key_Return);
-            });
+        logIn(QStringLiteral("errada"));
         step(
             QStringLiteral("box shown"), [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
             [] {
@@ -317,6 +389,8 @@ private:
     QTimer timer_;
     QElapsedTimer clock_;
     QPointer<QWidget> main_;
+    QPointer<QWidget> framed_; // the window whose frame's place is said
+    std::optional<QPoint> frameAt_;
     QList<Step> steps_;
     bool busy_ = false;
     const QMessageBox* seenBox_ = nullptr;

@@ -1,14 +1,17 @@
 # Sourced by the scripts of this folder: a built program started as a clinic starts it, in a
 # folder of its own whose ini.ini names a fresh database (a first user, Administrador with
-# password 625, and a settings row), on a private X server, with the driver of Driver.cpp.
+# password 625, and a settings row), on a private X server (or with no display at all), with the
+# driver of Driver.cpp.
 #
-#   make_newsletter_database   as make_database, with a newsletter that shows a red picture
+#   make_newsletter_database [SQL]  as make_database, with a newsletter that shows a red picture
 #   start_window_manager       a window manager (openbox) on the X server, before start_program
-#   start_program <program> <driver plugin folder> <scenario>
+#   start_program <program> <driver plugin folder> <scenario> [VAR=value...]
+#                              the variables are the environment the user gives the program; with
+#                              QT_QPA_PLATFORM=offscreen among them it runs with no display at all
 #   wait_for_driver <line>     waits for "driver: <line>" (the program must stay alive meanwhile)
 #   main_windows <count>       waits until the driver has listed the main window <count> times
 #                              ("driver: main window <X id>") and prints the X ids
-#   stop_program
+#   stop_program               stops the program, failing if it has ended already
 #   frame_on_screen <X id> <what>  fails unless the window and the frame the window manager drew
 #                              around it lie on the screen (1280 x 1024, no panel)
 #   maximised <X id>           whether the window manager holds the window maximised
@@ -86,7 +89,8 @@ make_database() {
 make_newsletter_database() {
     # A red picture, so the driver can tell a drawn page from an empty view.
     make_database "INSERT INTO NEWSLETTER (ID, ASSUNTO, TIPO_ENVIO, IMAGEM_FUNDO, LINK_IMAGEM)
-VALUES (0, 'Novidades', 'IMAGEM', 'marca.svg', '');"
+VALUES (0, 'Novidades', 'IMAGEM', 'marca.svg', '');
+${1:-}"
     cat >"$work/marca.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="240" height="160"><rect width="240" height="160" fill="#ff0000"/></svg>
 SVG
@@ -127,28 +131,45 @@ start_window_manager() {
 }
 
 start_program() {
-    local program=$1 plugins=$2 scenario=$3
-    start_x_server
+    local program=$1 plugins=$2 scenario=$3 display=
+    shift 3
+    if [[ " $* " != *" QT_QPA_PLATFORM=offscreen "* ]]; then
+        start_x_server
+        display=":$(head -n 1 "$work/display")"
+    fi
     (
         cd "$work"
-        unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME
-        export DISPLAY=":$(head -n 1 "$work/display")"
+        unset QT_QPA_PLATFORM QTWEBENGINE_CHROMIUM_FLAGS QTWEBENGINE_DISABLE_SANDBOX XDG_RUNTIME_DIR XDG_CACHE_HOME \
+            DISPLAY WAYLAND_DISPLAY QT_QUICK_BACKEND QT_XCB_GL_INTEGRATION
+        [[ -z $display ]] || export DISPLAY=$display
+        (($# == 0)) || export "$@"
         QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS="tavomeradriver:$scenario" exec "$program"
     ) >"$log" 2>&1 &
     program_pid=$!
 }
 
+# Fails, after the description $1, when the program has ended.
+alive() {
+    local status
+    kill -0 "$program_pid" 2>/dev/null && return 0
+    wait "$program_pid" && status=0 || status=$?
+    program_pid=
+    fail "the program ended (exit status $status) before $1"
+}
+
+stop_program() {
+    alive "it was stopped"
+    stop_pid "$program_pid"
+    program_pid=
+}
+
 # Runs the command (after the description $1) until it succeeds, while the program stays alive,
 # for at most 120 s.
 await() {
-    local what=$1 deadline=$((SECONDS + 120)) status
+    local what=$1 deadline=$((SECONDS + 120))
     shift
     until "$@"; do
-        kill -0 "$program_pid" 2>/dev/null || {
-            wait "$program_pid" && status=0 || status=$?
-            program_pid=
-            fail "the program ended (exit status $status) before $what"
-        }
+        alive "$what"
         ((SECONDS < deadline)) || fail "no $what within 120 s"
         sleep 0.2
     done
@@ -169,7 +190,8 @@ listed_main_windows() {
 }
 
 # Reads where the X window $1 and the frame the window manager drew around it lie: sets frame (a
-# text) and on_screen (1 when all of it lies on the screen, 1280 x 1024 with no panel).
+# text), frame_at (the frame's top left, "x,y") and on_screen (1 when all of it lies on the
+# screen, 1280 x 1024 with no panel).
 read_frame() {
     local id=$1 info x y width height left right top bottom
     local -x DISPLAY=":$(head -n 1 "$work/display")"
@@ -181,7 +203,8 @@ read_frame() {
     # left, right, top, bottom
     read -r left right top bottom < <(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
     ((top > 0)) || fail "the window manager drew no title bar ($left, $right, $top, $bottom)"
-    frame="the window at $x,$y ${width}x${height}, its frame at $((x - left)),$((y - top)) $((width + left + right))x$((height + top + bottom))"
+    frame_at="$((x - left)),$((y - top))"
+    frame="the window at $x,$y ${width}x${height}, its frame at $frame_at $((width + left + right))x$((height + top + bottom))"
     on_screen=0
     ((x - left >= 0 && y - top >= 0 && x + width + right <= 1280 && y + height + bottom <= 1024)) && on_screen=1
     return 0
@@ -206,6 +229,12 @@ restored_on_screen() {
     read_frame "$1"
     [[ $frame == "$last" ]] || echo "now $frame"
     ((on_screen))
+}
+
+# Whether the frame of the X window $1 lies elsewhere than at $2 ("x,y").
+moved_away() {
+    read_frame "$1"
+    [[ $frame_at != "$2" ]]
 }
 
 wait_for_restored_on_screen() {
