@@ -85,11 +85,13 @@ void fitShownInside(QWidget* w, const QRect& room)
 // window system hands over the restored place and the restored frame after the state, in steps of
 // its own and as late as it likes: each of its answers (a place, a size, the state confirmed,
 // which can come with a new frame alone) that leaves the frame off the screen is fitted, until
-// one leaves it on the screen away from the maximised place. From then on the window stays where
-// the user, or the window manager at the user's request, puts it, partly past the screen's edge
-// too, until it is next restored. The answers are what the window system reports to the native
-// window, never our own moves and resizes; a frame fitted once is not fitted again where the
-// window system keeps it: the two never take turns.
+// the window system has reported the window restored and the frame lies on the screen away from
+// the maximised place. From then on the window stays where the user, or the window manager at the
+// user's request, puts it, partly past the screen's edge too; only what no user asks for is
+// still fitted for as long as the window stays restored (a frame larger than the screen, a title
+// bar above it): a window system's restore that comes after it accepted a fit. The answers are
+// what the window system reports to the native window, never our own moves and resizes; a frame
+// fitted once is not fitted again where the window system keeps it: the two never take turns.
 class FitWhenRestored : public QObject
 {
 public:
@@ -110,14 +112,22 @@ protected:
         }
         const auto type = e->type();
         if (o == w_ && type == QEvent::WindowStateChange) {
-            watching_ = normal() && (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized);
-            maximisedAt_ = w_->geometry();
-            fitted_ = QRect();
-            if (watching_)
+            const bool fromMaximised = static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowMaximized;
+            if (!normal())
+                restored_ = false;
+            else if (fromMaximised) {
+                restored_ = true;
+                answered_ = false;
+                maximisedAt_ = w_->geometry();
+                fitted_ = QRect();
                 queueFit();
-        } else if (o != w_ && watching_
-            && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange)) {
-            queueFit();
+            }
+        } else if (o != w_) {
+            if (type == QEvent::WindowStateChange) // the window system's own word on the state
+                systemSaysNormal_ = !(static_cast<QWindow*>(o)->windowStates()
+                    & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+            if (restored_ && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange))
+                queueFit();
         }
         return false;
     }
@@ -142,17 +152,23 @@ private:
     void fit()
     {
         const QScreen* screen = w_->screen();
-        if (!watching_ || !normal() || !screen)
+        if (!restored_ || !normal() || !screen)
             return;
         const QRect room = screen->availableGeometry();
         const QRect frame = frameNow(w_);
         if (room.contains(frame)) {
-            // Answered, unless still at the maximised place (or fitted there, in the maximised
-            // frame, before the restored frame came).
-            watching_ = w_->geometry() == maximisedAt_;
+            // Answered once the window system has taken the window out of maximised, and the
+            // frame is away from the maximised place (a fit there, in the maximised frame, comes
+            // before the restored frame). Before that the frame on the screen is only our own fit,
+            // and the window system's restore may still put it elsewhere.
+            answered_ = answered_ || (systemSaysNormal_ && w_->geometry() != maximisedAt_);
             fitted_ = QRect();
             return;
         }
+        const bool userCouldPutItThere
+            = frame.top() >= room.top() && frame.width() <= room.width() && frame.height() <= room.height();
+        if (answered_ && userCouldPutItThere)
+            return;
         if (frame == fitted_)
             return; // the window system keeps it there, or answers late: its next answer is fitted
         fitted_ = frame;
@@ -161,8 +177,10 @@ private:
 
     QWidget* w_;
     QPointer<QWindow> window_;
-    bool watching_ = false; // for the window system's answers to a restore
+    bool restored_ = false; // restored from maximised, and normal since
+    bool answered_ = false; // the window system has answered the restore
     QRect maximisedAt_; // the window's place when it was restored
+    bool systemSaysNormal_ = false; // the window system has last reported the window restored
     QRect fitted_; // the last frame fitted, off the screen
     bool queued_ = false;
 };
