@@ -23,7 +23,7 @@ void fitToScreen(QWidget* w, const QSize& wanted);
 // Shows a program's main window maximised, covering the primary screen's available area also
 // where no window manager maximises it. Restored from maximised, it is fitted so that it and its
 // frame lie in its screen's available area, however late the window manager answers the restore;
-// after that it stays where the user moves it.
+// after that it stays where the user moves it, unless larger than the area or above its top.
 void showMaximisedOnScreen(QWidget* w);
 inline bool windowExists(const QString& name)
 {
